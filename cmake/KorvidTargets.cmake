@@ -1,0 +1,47 @@
+# One helper makes every library target alike: all sources of a folder, with the
+# platform files of other systems left out, linked to what the folder needs.
+# A folder that has no sources yet gives an empty interface target, so that
+# later folders can already name it.
+
+if(WIN32)
+  set(KORVID_OTHER_PLATFORM_GLOB "_posix.cpp$")
+else()
+  set(KORVID_OTHER_PLATFORM_GLOB "_win.cpp$")
+endif()
+
+if(NOT TARGET korvid::wx)
+  add_library(korvid_wx INTERFACE)
+  add_library(korvid::wx ALIAS korvid_wx)
+endif()
+
+function(korvid_sources out dir)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  list(FILTER srcs EXCLUDE REGEX "${KORVID_OTHER_PLATFORM_GLOB}")
+  set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
+
+function(korvid_library name)
+  cmake_parse_arguments(K "" "" "DEPS" ${ARGN})
+  korvid_sources(srcs ${name})
+  if(srcs)
+    add_library(korvid_${name} STATIC ${srcs})
+    target_include_directories(korvid_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(korvid_${name} PUBLIC ${K_DEPS})
+  else()
+    add_library(korvid_${name} INTERFACE)
+    target_include_directories(korvid_${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(korvid_${name} INTERFACE ${K_DEPS})
+  endif()
+  add_library(korvid::${name} ALIAS korvid_${name})
+endfunction()
+
+# The window loads its pictures by paths relative to the program's folder, so
+# manager_pics/ travels next to the executable in the build and install trees.
+function(korvid_copy_resources target)
+  set(pics ${PROJECT_SOURCE_DIR}/resources/manager_pics)
+  if(EXISTS ${pics})
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_directory ${pics} $<TARGET_FILE_DIR:${target}>/manager_pics)
+    install(DIRECTORY ${pics} DESTINATION bin)
+  endif()
+endfunction()
