@@ -1,0 +1,96 @@
+#include "worker/Worker.h"
+
+#include <exception>
+
+#include "vek/VekThreadMutexSafe.h"
+#include "vek/VekTimerUtil.h"
+
+namespace {
+constexpr uint32_t kScanIntervalMs = 2000;
+}
+
+std::shared_ptr<IWorker> Worker::GetInstance(IConfig* config, IFileUtil* fileUtil, IPolicyFactory* policyFactory,
+                                             IUnzipFactory* unzipFactory) {
+    Worker* w = new Worker(config, fileUtil, policyFactory, unzipFactory);
+    return std::shared_ptr<IWorker>(w, [](IWorker* p) { static_cast<Worker*>(p)->DeleteInstance(); });
+}
+
+Worker::Worker(IConfig* config, IFileUtil* fileUtil, IPolicyFactory* policyFactory, IUnzipFactory* unzipFactory)
+    : config_(config), fileUtil_(fileUtil), policyFactory_(policyFactory), unzipFactory_(unzipFactory) {
+    mutexOwner_ = VekThreadMutex::GetInstance();
+    mutex_ = mutexOwner_.get();
+    vek_create_thread(&thread_, ThreadEntryStatic, this);
+}
+
+Worker::~Worker() {
+    quit_ = true;
+    vek_wait_thread(thread_);
+}
+
+void* Worker::ThreadEntryStatic(void* worker) {
+    static_cast<Worker*>(worker)->ThreadEntry();
+    return nullptr;
+}
+
+void Worker::ThreadEntry() {
+    // A failure in the start-up steps or in a pass is logged, and the loop
+    // carries on; neither start-up step runs a second time.
+    try {
+        StartUpSteps();
+    } catch (const std::exception& e) {
+        LogError(std::string("Unexpected exception: ") + e.what());
+    }
+    while (!quit_) {
+        try {
+            RunPass();
+        } catch (const std::exception& e) {
+            LogError(std::string("Unexpected exception: ") + e.what());
+        }
+    }
+}
+
+void Worker::StartUpSteps() {
+    if (quit_) return;
+    DownloadDiscAndPlayerIDs();
+    auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+    idDatabaseLoaded_ = true;
+}
+
+// The ID database arrives with the download code; until then the step is
+// finished at once, so drive scanning starts right away.
+void Worker::DownloadDiscAndPlayerIDs() {}
+
+bool Worker::PeriodicScanDue() {
+    bool loaded;
+    {
+        auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+        loaded = idDatabaseLoaded_;
+    }
+    return loaded && VekTimerUtil::GetElapsedMs(lastScanTime_) > kScanIntervalMs;
+}
+
+void Worker::RunPass() {
+    if (PeriodicScanDue()) {
+        // Drive discovery and scanning, then the broadcast scan, go here.
+        lastScanTime_ = VekTimerUtil::RefreshTimer();
+    }
+    // The board link is serviced here on every pass.
+    VekTimerUtil::MakeDelay(1);
+}
+
+bool Worker::DiscAndPlayerIDsSuccessfullyLoaded() {
+    auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+    return idDatabaseLoaded_;
+}
+
+void Worker::LogError(const std::string& message) {
+    auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+    errorLog_.push_back(message);
+}
+
+std::list<std::string> Worker::GetErrorLog() {
+    auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+    std::list<std::string> out;
+    out.swap(errorLog_);
+    return out;
+}
