@@ -1,0 +1,5 @@
+#include "vek/VekFileFinderFactory.h"
+
+#include "vek/VekFileFinder.h"
+
+std::shared_ptr<IVekFileFinder> VekFileFinderFactory::CreateInstance() { return VekFileFinder::GetInstance(); }

@@ -1,0 +1,10 @@
+#pragma once
+#include <memory>
+
+#include "vek/IVekFileIO.h"
+
+class VekFileIOFactory {
+public:
+    // Never returns an empty pointer.
+    static std::shared_ptr<IVekFileIO> CreateInstance();
+};

@@ -1,0 +1,23 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "vek/IVekFindResult.h"
+#include "vek/VekDeleter.h"
+
+class VekFindResult : public IVekFindResult, public VekDeleter {
+public:
+    // Never returns an empty pointer.
+    static std::shared_ptr<IVekFindResult> GetInstance(const std::wstring& name, bool directory);
+
+    std::wstring GetName() override;
+    bool IsDirectory() override;
+    void DeleteInstance() override;
+
+private:
+    VekFindResult(const std::wstring& name, bool directory);
+    ~VekFindResult() override = default;
+
+    std::wstring name_;
+    bool directory_;
+};

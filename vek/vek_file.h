@@ -1,0 +1,74 @@
+#pragma once
+// C-style file access over an opaque open-file record. Every function reports
+// by its result only (false, null, -1) and never throws; a record is used by
+// one thread at a time. Narrow paths reach the platform unchanged, wide paths
+// in the platform's Unicode form (UTF-8 on POSIX).
+#include <cstdint>
+#include <string>
+
+// How vek_open treats the file; any other value makes the open fail.
+enum open_type : int {
+    VEK_OPEN_READ = 0,       // read an existing file
+    VEK_OPEN_READWRITE = 1,  // read and write, created empty if missing
+    VEK_OPEN_WRITE = 2,      // write a new or emptied file
+    VEK_OPEN_APPEND = 3,     // write, starting at the end, created if missing
+};
+
+// Origin of a seek.
+enum seek_type : int {
+    VEK_SEEK_START = 0,
+    VEK_SEEK_CURRENT = 1,
+    VEK_SEEK_END = 2,
+};
+
+struct vek_io;
+
+// Null on failure, also when the file's size cannot be read after opening.
+vek_io* vek_open(const std::string& path, open_type mode);
+vek_io* vek_open(const std::wstring& path, open_type mode);
+
+// One platform read or write at the position; the count out may be null.
+bool vek_read(void* buffer, uint32_t count, uint32_t* count_read, vek_io* io);
+bool vek_write(const void* buffer, uint32_t count, uint32_t* count_written, vek_io* io);
+// False when the platform refuses, e.g. a position before the start.
+bool vek_seek(int64_t offset, seek_type origin, vek_io* io);
+bool vek_tell(uint64_t* position, vek_io* io);
+bool vek_get_size(uint64_t* size, vek_io* io);
+// Sets the size; afterwards the position is at the start whether it worked or not.
+bool vek_truncate(uint64_t length, vek_io* io);
+// Closes and frees; null is ignored.
+void vek_close(vek_io* io);
+// Last write time in 100-nanosecond ticks since 1601-01-01 UTC; -1 if unreadable.
+int64_t vek_get_time_last_modified(vek_io* io);
+
+// True if the path opens for reading as a file (not a folder) with a readable size.
+bool vek_file_exists(const std::string& path);
+bool vek_file_exists(const std::wstring& path);
+// Creates one folder; an existing folder is success too.
+bool vek_mkdir(const std::string& path);
+bool vek_mkdir(const std::wstring& path);
+// Removes an empty folder.
+bool vek_rmdir(const std::string& path);
+bool vek_rmdir(const std::wstring& path);
+// The current folder; false only if the platform cannot tell.
+bool vek_get_curdir(std::wstring& path);
+// Bytes free on the folder's volume for the calling user.
+bool vek_get_freespace(const std::string& folder, uint64_t* free_bytes);
+bool vek_get_freespace(const std::wstring& folder, uint64_t* free_bytes);
+// Deletes one file.
+bool vek_delete(const std::string& path);
+bool vek_delete(const std::wstring& path);
+// Renames or moves one file. Destination first.
+bool vek_move(const std::string& new_path, const std::string& existing_path);
+bool vek_move(const std::wstring& new_path, const std::wstring& existing_path);
+
+// Folder listing, the platform half of VekFileFinder. Null when the folder
+// cannot be listed.
+struct vek_find;
+vek_find* vek_find_open(const std::wstring& folder);
+// The next entry in the platform's order, "." and ".." included; false when
+// there are no more. A link to a folder counts as a folder. Entries whose
+// names cannot be held in a wide string are passed over.
+bool vek_find_next(vek_find* find, std::wstring& name, bool& is_directory);
+// Closes and frees; null is ignored.
+void vek_find_close(vek_find* find);

@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "vek/VekDeleter.h"
+#include "vek/vek_json_generic.h"
+
+class vek_json_int : public vek_json_generic, public VekDeleter {
+public:
+    // Never returns an empty pointer.
+    static std::shared_ptr<vek_json_int> GetInstance(int64_t value);
+
+    vek_json_type GetType() override;
+    int64_t GetValue();
+    void DeleteInstance() override;
+
+private:
+    explicit vek_json_int(int64_t value);
+    ~vek_json_int() override = default;
+
+    int64_t value_;
+};
