@@ -3,12 +3,22 @@
 #include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/msgout.h>
 #include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
 
 #include <exception>
 
 #include "app/AppText.h"
+#include "app/CacheDir.h"
+#include "app/Config.h"
+#include "app/FileUtil.h"
+#include "app/Platform.h"
+#include "app/Timer.h"
+#include "policy/PolicyFactory.h"
+#include "updater/ManifestFactory.h"
+#include "updater/Version.h"
+#include "vek/vek_net.h"
 #include "worker/Worker.h"
 
 namespace {
@@ -17,6 +27,11 @@ const wxCmdLineEntryDesc g_cmdLineDesc[] = {
     {wxCMD_LINE_SWITCH, "d", "dev", app_text::kDevSwitchHelp, wxCMD_LINE_VAL_NONE, 0},
     {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0},
 };
+
+// The manager's own version.
+constexpr uint32_t kVersionMajor = 1;
+constexpr uint32_t kVersionMinor = 0;
+constexpr uint32_t kVersionBuild = 25;
 
 }  // namespace
 
@@ -43,18 +58,26 @@ bool MyApp::OnInit() {
     bool ok = wxApp::OnInit();
     if (!ok) return false;
     MoveToProgramFolder();
+    net_init();
     try {
         CreateServices();
         CreateMainWindow();
     } catch (const std::exception& e) {
-        wxMessageBox(wxString::FromUTF8(e.what()), app_text::kExceptionTitle, wxOK | wxCENTRE, nullptr);
-        // Nothing useful can run without the window: end at once.
+        ShowStartupException(wxString::FromUTF8(e.what()));
+        // Nothing useful can run without the window: end at once. The
+        // toolkit runs no shutdown after a failed start, so it happens here,
+        // without saving settings that may not even have been read.
         if (!mainWindow_) {
             ReleaseServices();
+            net_shutdown();
             return false;
         }
     }
     return ok;
+}
+
+void MyApp::ShowStartupException(const wxString& message) {
+    wxMessageBox(message, app_text::kExceptionTitle, wxOK | wxCENTRE, nullptr);
 }
 
 // The window's pictures are found relative to the program's folder. argv[0]
@@ -65,30 +88,82 @@ void MyApp::MoveToProgramFolder() {
     if (!folder.empty()) wxSetWorkingDirectory(folder);
 }
 
+// The worker's thread starts inside its factory, so everything it uses is
+// built before it.
 void MyApp::CreateServices() {
-    workerOwner_ = Worker::GetInstance(nullptr, nullptr, nullptr, nullptr);
+    configOwner_ = Config::GetInstance();
+    config_ = configOwner_.get();
+    config_->Load(CacheDir::GetCacheDir());
+    // The command line decides the channel, whatever the settings held.
+    config_->SetQuality(development_ ? QUALITY_DEV : QUALITY_STABLE);
+
+    policyFactoryOwner_ = PolicyFactory::GetInstance();
+    policyFactory_ = policyFactoryOwner_.get();
+    fileUtilOwner_ = FileUtil::CreateInstance();
+    fileUtil_ = fileUtilOwner_.get();
+    workerOwner_ = Worker::GetInstance(config_, fileUtil_, policyFactory_, nullptr);
     worker_ = workerOwner_.get();
+
+    platformOwner_ = Platform::CreateInstance();
+    platform_ = platformOwner_.get();
+    versionOwner_ = Version::CreateInstance(kVersionMajor, kVersionMinor, kVersionBuild);
+    version_ = versionOwner_.get();
+    manifestFactoryOwner_ = ManifestFactory::CreateInstance();
+    manifestFactory_ = manifestFactoryOwner_.get();
+    timerOwner_ = Timer::CreateInstance();
+    timer_ = timerOwner_.get();
+
     wxImage::AddHandler(new wxPNGHandler());
 }
 
 void MyApp::CreateMainWindow() {
-    wxString title = "Korvid Manager v1.0.25";
-    if (development_) title += app_text::kDevTitleSuffix;
+    wxString title = "Korvid Manager " + wxString::FromUTF8(version_->GetString());
+    if (config_->GetQuality() == QUALITY_DEV) title += app_text::kDevTitleSuffix;
     mainWindow_ = new wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(900, 600));
     mainWindow_->Show();
     SetTopWindow(mainWindow_);
 }
 
 int MyApp::OnExit() {
+    SaveSettings();
     ReleaseServices();
+    net_shutdown();
     return wxApp::OnExit();
 }
 
-// Reverse order of use: the worker's thread is joined here, before the
-// services it uses go.
+// The toolkit calls OnExit from a destructor, where an escaping exception
+// would end the process before the services are released and the worker
+// thread is joined. A settings file that cannot be written costs only the
+// settings, so the failure goes to the error stream (the window, and with it
+// the error drawer, is gone by now) and shutdown goes on.
+void MyApp::SaveSettings() {
+    if (!config_) return;
+    try {
+        config_->Save(CacheDir::GetCacheDir());
+    } catch (const std::exception& e) {
+        wxMessageOutputStderr().Output(wxString::FromUTF8(e.what()));
+    }
+}
+
+// Users before what they use: the worker's thread is joined when it goes,
+// before the four services it uses, and the settings go last.
 void MyApp::ReleaseServices() {
+    timer_ = nullptr;
+    timerOwner_.reset();
+    manifestFactory_ = nullptr;
+    manifestFactoryOwner_.reset();
+    version_ = nullptr;
+    versionOwner_.reset();
+    platform_ = nullptr;
+    platformOwner_.reset();
     worker_ = nullptr;
     workerOwner_.reset();
+    fileUtil_ = nullptr;
+    fileUtilOwner_.reset();
+    policyFactory_ = nullptr;
+    policyFactoryOwner_.reset();
+    config_ = nullptr;
+    configOwner_.reset();
 }
 
 MyApp::~MyApp() { ReleaseServices(); }

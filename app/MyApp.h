@@ -1,7 +1,7 @@
 #pragma once
 // The program's entry point and wiring board: reads the command line, builds
-// every service once in a fixed order, opens the window, and at exit releases
-// the services in the reverse order of their use, so that every user is gone
+// every service once in a fixed order, opens the window, and at exit saves
+// the settings and releases the services in an order that lets every user go
 // before what it uses. Runs on the window thread only.
 #include <wx/app.h>
 #include <wx/cmdline.h>
@@ -10,6 +10,13 @@
 #include <string>
 #include <vector>
 
+class IConfig;
+class IFileUtil;
+class IManifestFactory;
+class IPlatform;
+class IPolicyFactory;
+class ITimer;
+class IVersion;
 class IWorker;
 class wxFrame;
 
@@ -25,19 +32,39 @@ public:
     bool IsDevelopment() const { return development_; }
     const std::vector<std::wstring>& RelaunchArgs() const { return relaunchArgs_; }
 
+protected:
+    // Shows a start-up failure in the exception message box; the window
+    // tests replace the modal box.
+    virtual void ShowStartupException(const wxString& message);
+
 private:
     void OnShutdown(wxCloseEvent& event);
     void MoveToProgramFolder();
     void CreateServices();
     void CreateMainWindow();
+    void SaveSettings();
     void ReleaseServices();
 
     bool development_ = false;
     std::vector<std::wstring> relaunchArgs_;
     wxFrame* mainWindow_ = nullptr;
 
+    std::shared_ptr<IConfig> configOwner_;
+    IConfig* config_ = nullptr;
+    std::shared_ptr<IFileUtil> fileUtilOwner_;
+    IFileUtil* fileUtil_ = nullptr;
+    std::shared_ptr<IManifestFactory> manifestFactoryOwner_;
+    IManifestFactory* manifestFactory_ = nullptr;
+    std::shared_ptr<IPlatform> platformOwner_;
+    IPlatform* platform_ = nullptr;
+    std::shared_ptr<IPolicyFactory> policyFactoryOwner_;
+    IPolicyFactory* policyFactory_ = nullptr;
+    std::shared_ptr<ITimer> timerOwner_;
+    ITimer* timer_ = nullptr;
     std::shared_ptr<IWorker> workerOwner_;
     IWorker* worker_ = nullptr;
+    std::shared_ptr<IVersion> versionOwner_;
+    IVersion* version_ = nullptr;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "vek/numstr.h"
 #include "vek/vek_clock.h"
 
 namespace {
@@ -65,3 +66,5 @@ uint64_t VekTimerUtil::GetRandNum64() {
     uint64_t low = r.Next() ^ static_cast<uint32_t>(ft);
     return (high << 32) | low;
 }
+
+std::string VekTimerUtil::SToStr(uint32_t seconds) { return numstr::DurationToStr(seconds); }

@@ -5,6 +5,7 @@
 // RefreshTimer throws std::runtime_error "QueryPerformanceCounter failed" when
 // the platform counter cannot be read.
 #include <cstdint>
+#include <string>
 
 class VekTimerUtil {
 public:
@@ -13,6 +14,8 @@ public:
     static void MakeDelay(uint32_t ms);
     static uint32_t GetRandNum32();
     static uint64_t GetRandNum64();
+    // Whole seconds as the short day/hour/minute text the window shows.
+    static std::string SToStr(uint32_t seconds);
 
     // The clock's arithmetic, apart from the platform counter: ticks times
     // (1000 / frequency) in extended precision, cut to the low 32 bits.

@@ -38,8 +38,8 @@ public:
     void DeleteInstance() override;
 
 private:
-    explicit VekUnzip(unzFile archive) : archive_(archive) {}
+    explicit VekUnzip(vek_zip archive) : archive_(archive) {}
     ~VekUnzip() override;
 
-    unzFile archive_;
+    vek_zip archive_;
 };

@@ -21,6 +21,8 @@ int32_t vek_client::connect_to_host(const char* host, int32_t port, uint32_t tim
     // Starting over lets go of the previous connection at once, so that a
     // failure at any step below leaves no presenter behind.
     Drop();
+    // A port outside the TCP range would otherwise wrap to some other port.
+    if (port < 0 || port > 0xffff) return 1;
 
     std::string dotted;
     if (!net_nslookup(host, dotted)) return 1;
@@ -34,7 +36,7 @@ int32_t vek_client::connect_to_host(const char* host, int32_t port, uint32_t tim
     }
 
     socket_ = s;
-    peer_ = net_make_addr(addr, static_cast<uint32_t>(port) & 0xffffu);
+    peer_ = net_make_addr(addr, static_cast<uint32_t>(port));
     presenter_ = vek_socket_presenter::CreateInstance(s, peer_);
 
     if (!net_set_nonblocking(s)) {

@@ -23,5 +23,5 @@ public:
     int close();
 
 private:
-    unzFile archive_ = nullptr;
+    vek_zip archive_ = nullptr;
 };

@@ -6,26 +6,29 @@
 // Threading: an archive handle is used by one thread at a time. Errors: all
 // report by their result (and a reason text); nothing throws apart from
 // std::bad_alloc.
-#include <minizip/unzip.h>
-
 #include <string>
 
 #include "vek/IVekZipNotify.h"
 #include "vek/vek_buf.h"
 
-// Null when the file cannot be opened or is not a zip archive.
-unzFile vek_zip_open(const std::string& path);
-// minizip's close result; 0 for null.
-int vek_zip_close(unzFile archive);
+// An open archive: minizip's handle and the file stream under it.
+struct vek_zip_archive;
+using vek_zip = vek_zip_archive*;
+
+// Null when the file cannot be opened or is not a zip archive. An archive
+// without members opens too.
+vek_zip vek_zip_open(const std::string& path);
+// minizip's close result; 0 for null. Frees the handle.
+int vek_zip_close(vek_zip archive);
 
 // The whole member into out; name without regard to ASCII letter case.
 // False when it is missing, cannot be opened, is short or fails its CRC.
-bool vek_zip_read_member(unzFile archive, const std::string& name, vek_buf& out);
+bool vek_zip_read_member(vek_zip archive, const std::string& name, vek_buf& out);
 // True when every member decompresses and matches its CRC.
-bool vek_zip_test_all(unzFile archive, IVekZipNotify* notify);
+bool vek_zip_test_all(vek_zip archive, IVekZipNotify* notify);
 // Extracts every member below folder (narrow, handed to the platform as it
 // is). False with the reason in *error; see VekUnzip.h for the texts.
-bool vek_zip_extract_all(unzFile archive, const std::string& folder, std::string* error, IVekZipNotify* notify);
+bool vek_zip_extract_all(vek_zip archive, const std::string& folder, std::string* error, IVekZipNotify* notify);
 
 // True when a member name would land inside the target folder: not absolute,
 // no drive letter, no ".." segment, no backslash.

@@ -2,12 +2,38 @@
 // The device worker as the window, the selection facade and the updater see
 // it. Every operation may be called from the window thread; each takes the
 // worker's mutex for its whole body and hands out copies, never references
-// into the worker's state. Nothing here touches a file or the network.
+// into the worker's state. Nothing here touches a file or the network, apart
+// from SavePolicy, which writes one policy file under the mutex.
 #include <list>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
+
+#include "policy/IPolicy.h"
+#include "worker/DriveInfo.h"
+
+using DriveRootSet = std::set<std::wstring>;
+using DriveInfoMap = std::map<std::wstring, DriveInfo>;
 
 class IWorker {
 public:
+    // Root paths of the Korvid drives found by the latest discovery pass.
+    virtual DriveRootSet EnumerateKorvidDriveRootPaths() = 0;
+    // Forgets the drive so that the next scanning pass reads it again from
+    // scratch. Throws std::runtime_error "Unable to find requested root path
+    // to refresh it" when no drive has this root.
+    virtual void RefreshDrive(const std::wstring& root) = 0;
+    // The scanned drives in root order; the records share their policy and
+    // manifest objects with the worker.
+    virtual DriveInfoMap EnumerateKorvidDriveInfo() = 0;
+    // Writes the policy held by the drive record of this root (callers pass
+    // that same object) to the drive's disc/policy.json.txt, replacing the
+    // file as a whole, and records the text as saved. Throws
+    // std::runtime_error "SavePolicy cannot find drive root" or "Error writing
+    // policy file"; on failure the file on the drive and the saved text are
+    // unchanged.
+    virtual void SavePolicy(std::shared_ptr<IPolicy> policy, const std::wstring& root) = 0;
     virtual bool DiscAndPlayerIDsSuccessfullyLoaded() = 0;
     // Appends one message to the error log.
     virtual void LogError(const std::string& message) = 0;

@@ -4,14 +4,22 @@
 // destructor, which waits for the current task to return: it is never
 // cancelled. Standard exceptions escaping a task are logged, never thrown
 // out of the thread.
+//
+// Locking: mutex_ guards every field marked below. Tasks hold it only to
+// copy state in and out, to read and parse a new drive's policy file and for
+// each ID name lookup; SavePolicy holds it for the whole write.
 #include <atomic>
+#include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "vek/VekDeleter.h"
 #include "vek/VekThreadMutex.h"
 #include "vek/vek_thread.h"
+#include "worker/DiscInfo.h"
+#include "worker/DriveInfo.h"
 #include "worker/IWorker.h"
 
 class IConfig;
@@ -22,15 +30,29 @@ class IUnzipFactory;
 class Worker : public IWorker, public VekDeleter {
 public:
     // Never returns an empty pointer; the worker thread is running when it
-    // returns.
+    // returns. fileUtil and policyFactory must be given for drives to be
+    // scanned; without them drives are found but never read.
     static std::shared_ptr<IWorker> GetInstance(IConfig* config, IFileUtil* fileUtil, IPolicyFactory* policyFactory,
                                                 IUnzipFactory* unzipFactory);
 
+    DriveRootSet EnumerateKorvidDriveRootPaths() override;
+    void RefreshDrive(const std::wstring& root) override;
+    DriveInfoMap EnumerateKorvidDriveInfo() override;
+    void SavePolicy(std::shared_ptr<IPolicy> policy, const std::wstring& root) override;
     bool DiscAndPlayerIDsSuccessfullyLoaded() override;
     void LogError(const std::string& message) override;
     std::list<std::string> GetErrorLog() override;
 
     void DeleteInstance() override { delete this; }
+
+    // Makes the record's policy list exactly the record's images, all
+    // required, keeping instantSeeking of images already listed; an empty
+    // default becomes the first image. Touches nothing but the record.
+    static void NormalizePolicy(DriveInfo& drive);
+
+    // Identifies one disc image, naming it from the ID database under the
+    // mutex. Throws as DiscImageScanner::Scan.
+    DiscInfo ScanDiscImage(const std::wstring& path);
 
 private:
     Worker(IConfig* config, IFileUtil* fileUtil, IPolicyFactory* policyFactory, IUnzipFactory* unzipFactory);
@@ -42,6 +64,14 @@ private:
     void RunPass();
     bool PeriodicScanDue();
     void DownloadDiscAndPlayerIDs();
+
+    void FindDrives();
+    void ScanDrives();
+    DriveInfo ScanDrive(const std::wstring& root);
+    void ReadDiscFolder(DriveInfo& drive);
+    void CreateMissingPolicyFile(DriveInfo& drive);
+    void ReadManifest(DriveInfo& drive);
+    std::string LookUpName(const std::map<uint32_t, std::string>& names, uint32_t id);
 
     vek_thread_handle thread_ = nullptr;
     std::shared_ptr<VekThreadMutex> mutexOwner_;
@@ -56,5 +86,9 @@ private:
 
     // Guarded by mutex_.
     bool idDatabaseLoaded_ = false;
+    DriveRootSet driveRoots_;
+    std::map<uint32_t, std::string> discNames_;
+    std::map<uint32_t, std::string> playerNames_;
+    DriveInfoMap drives_;
     std::list<std::string> errorLog_;
 };

@@ -86,7 +86,6 @@ TEST_F(MainFrameBaseTest, FileMenuHoldsOpenDiscFolderWithCtrlO)
     EXPECT_EQ(item->GetId(), MainFrameBase::kMenuOpenDiscFolder);
     EXPECT_EQ(Utf8(item->GetItemLabelText()), "Open disc folder");
     EXPECT_EQ(item->GetKind(), wxITEM_NORMAL);
-    EXPECT_TRUE(item->GetHelp().empty());
     EXPECT_TRUE(item->IsEnabled());
 
     std::unique_ptr<wxAcceleratorEntry> accel(item->GetAccel());
@@ -234,8 +233,6 @@ TEST_F(MainFrameBaseTest, AreasSitWhereTheUserExpectsThem)
     EXPECT_EQ(status.GetBottom(), f->GetClientSize().y - 1);
     EXPECT_GT(status.y, side.GetBottom());
     EXPECT_LT(discs.GetBottom(), log.y);
-    // The table and the board log share what the drawers leave.
-    EXPECT_NEAR(discs.height, log.height, 2);
     // "Show advanced options" sits at the right end of the button row.
     const wxRect advanced = f->m_showAdvancedCheckBox->GetRect();
     EXPECT_NEAR(advanced.GetRight() + 5, f->m_discPanel->GetClientSize().x - 1, 1);

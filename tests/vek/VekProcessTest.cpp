@@ -236,10 +236,13 @@ TEST(VekProcess, ChildInheritsOnlyTheStandardStreams) {
     std::ofstream leaky(dir.file("open.txt"));
     ASSERT_TRUE(leaky.is_open());
     auto p = NewProcess();
-    ASSERT_TRUE(p->Launch(Args{"/bin/sh", "-c", "for f in /proc/$$/fd/*; do printf '%s ' \"${f##*/}\"; done"}, true,
-                          true, false));
+    ASSERT_TRUE(p->Launch(Args{"/bin/sh", "-c", "ls -l /proc/$$/fd"}, true, false, false));
     EXPECT_EQ(0u, WaitExit(*p));
-    EXPECT_EQ("0 1 2 ", p->ReadStdOutEx(true));
+    std::string listing = p->ReadStdOutEx(true);
+    EXPECT_EQ(std::string::npos, listing.find("open.txt")) << listing;
+    // Streams without a pipe are not left closed, where a later open would take their place.
+    EXPECT_NE(std::string::npos, listing.find(" 0 -> /dev/null")) << listing;
+    EXPECT_NE(std::string::npos, listing.find(" 2 -> /dev/null")) << listing;
 }
 
 TEST(VekProcess, UndrainedOutputHoldsTheChildUntilRead) {

@@ -1,0 +1,207 @@
+#include "app/Config.h"
+
+#include <limits>
+#include <stdexcept>
+
+#include "vek/StreamHelpers.h"
+#include "vek/VekFileStreamFactory.h"
+#include "vek/VekThreadMutexSafe.h"
+#include "vek/numstr.h"
+#include "vek/vek_file.h"
+#include "vek/vek_json.h"
+#include "vek/vekm_utf8.h"
+
+namespace {
+
+const wchar_t kFileName[] = L"/config.json.txt";
+// Written first and renamed over the settings file only once complete.
+const wchar_t kTempFileName[] = L"/config.json.txt.tmp";
+const wchar_t kRootKey[] = L"config_v1";
+
+const wchar_t kUpdatesExpanded[] = L"UpdatesExpanded";
+const wchar_t kShowAdvanced[] = L"ShowAdvanced";
+const wchar_t kDevEnabled[] = L"DevEnabled";
+const wchar_t kCtrlLastModified[] = L"CtrlLastModified";
+const wchar_t kCtrlETag[] = L"CtrlETag";
+
+// The escapes of the JSON writer, so that a value read back is the value
+// written.
+std::wstring JsonString(const std::wstring& text) {
+    std::wstring out = L"\"";
+    for (wchar_t c : text) {
+        switch (c) {
+            case L'"': out += L"\\\""; break;
+            case L'\\': out += L"\\\\"; break;
+            case L'\b': out += L"\\b"; break;
+            case L'\t': out += L"\\t"; break;
+            case L'\n': out += L"\\n"; break;
+            case L'\f': out += L"\\f"; break;
+            case L'\r': out += L"\\r"; break;
+            default:
+                if (c >= 0 && c < 0x20) {
+                    const std::string hex = numstr::ToStr(static_cast<unsigned int>(c), 16, 4);
+                    out += L"\\u" + std::wstring(hex.begin(), hex.end());
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out + L"\"";
+}
+
+}  // namespace
+
+std::shared_ptr<IConfig> Config::GetInstance() {
+    return std::shared_ptr<IConfig>(new Config(), VekDeleter::deleter());
+}
+
+Config::Config() : mutexOwner_(VekThreadMutex::GetInstance()), mutex_(mutexOwner_.get()) {}
+
+void Config::DeleteInstance() { delete this; }
+
+std::string Config::ToText() const {
+    std::wstring text = L"{\"config_v1\":{";
+    bool first = true;
+    for (const auto& [key, value] : values_) {
+        if (!first) text += L',';
+        first = false;
+        text += JsonString(key) + L':' + JsonString(value);
+    }
+    text += L"}}";
+    return vekm::ToUTF8Ex(text);
+}
+
+void Config::WriteText(IBlockingStream* stream, const std::string& text) {
+    stream->Seek(0, VEK_SEEK_START);
+    const bool fits = text.size() <= std::numeric_limits<uint32_t>::max();
+    if (!fits || stream->Write(text.data(), static_cast<uint32_t>(text.size())) < text.size()) {
+        throw std::runtime_error("Save failed");
+    }
+}
+
+void Config::Save(IBlockingStream* stream) {
+    auto hold = VekThreadMutexSafe::SafeLockEx(mutex_);
+    WriteText(stream, ToText());
+}
+
+// The new text goes to a file of its own that replaces the settings file in
+// one rename, so a crash, a full disk or a power loss mid-save leaves either
+// the old file or the new one, never a cut-off file that would stop the next
+// start-up.
+void Config::Save(const std::wstring& folder) {
+    auto hold = VekThreadMutexSafe::SafeLockEx(mutex_);
+    const std::wstring path = folder + kFileName;
+    const std::wstring tempPath = folder + kTempFileName;
+    const std::string text = ToText();
+
+    auto stream = VekFileStreamFactory::GetInstance(tempPath, VEK_OPEN_WRITE);
+    if (!stream) throw std::runtime_error("Unable to create config file");
+    try {
+        WriteText(stream.get(), text);
+        stream.reset();
+        if (!vek_move(path, tempPath)) throw std::runtime_error("Save failed");
+    } catch (...) {
+        stream.reset();
+        vek_delete(tempPath);
+        throw;
+    }
+}
+
+void Config::Load(IBlockingStream* stream) {
+    auto hold = VekThreadMutexSafe::SafeLockEx(mutex_);
+    stream->Seek(0, VEK_SEEK_START);
+    const std::string text = StreamHelpers::StreamToString(stream);
+
+    vek_json parser;
+    std::shared_ptr<vek_json_generic> root;
+    if (text.size() <= std::numeric_limits<uint32_t>::max()) {
+        root = parser.parse(text.data(), static_cast<uint32_t>(text.size()));
+    }
+    if (!root) throw std::runtime_error(parser.get_last_error_msg());
+
+    const auto members = root->ToObject()->GetChildrenAsMap();
+    const auto settings = members.find(kRootKey);
+    // A file without the settings object holds no settings of ours: start
+    // from the defaults, and the next save writes a proper file.
+    if (settings == members.end()) {
+        values_.clear();
+        return;
+    }
+    vek_json_object* object = settings->second->ToObject();
+    values_.clear();
+    for (const vek_json_keypair& member : object->GetChildren()) {
+        values_[member.key] = member.value->ToString()->GetValue();
+    }
+}
+
+void Config::Load(const std::wstring& folder) {
+    auto hold = VekThreadMutexSafe::SafeLockEx(mutex_);
+    auto stream = VekFileStreamFactory::GetInstance(folder + kFileName, VEK_OPEN_READ);
+    if (!stream) return;
+    Load(stream.get());
+}
+
+bool Config::GetBool(const std::wstring& key, bool fallback) const {
+    const auto found = values_.find(key);
+    if (found == values_.end()) return fallback;
+    return numstr::ToUint32(vekm::ToUTF8Ex(found->second), 10) != 0;
+}
+
+void Config::SetBool(const std::wstring& key, bool value) { values_[key] = value ? L"1" : L"0"; }
+
+std::string Config::GetString(const std::wstring& key) const {
+    const auto found = values_.find(key);
+    return found == values_.end() ? std::string() : vekm::ToUTF8Ex(found->second);
+}
+
+void Config::SetString(const std::wstring& key, const std::string& value) { values_[key] = vekm::FromUTF8ExW(value); }
+
+bool Config::GetUpdatesExpanded() {
+    auto hold = VekThreadMutexSafe::SafeLockEx(mutex_);
+    return GetBool(kUpdatesExpanded, false);
+}
+
+void Config::SetUpdatesExpanded(bool expanded) {
+    auto hold = VekThreadMutexSafe::SafeLockEx(mutex_);
+    SetBool(kUpdatesExpanded, expanded);
+}
+
+std::string Config::GetCtrlHttpLastModified() {
+    auto hold = VekThreadMutexSafe::SafeLockEx(mutex_);
+    return GetString(kCtrlLastModified);
+}
+
+void Config::SetCtrlHttpLastModified(const std::string& value) {
+    auto hold = VekThreadMutexSafe::SafeLockEx(mutex_);
+    SetString(kCtrlLastModified, value);
+}
+
+std::string Config::GetCtrlHttpETag() {
+    auto hold = VekThreadMutexSafe::SafeLockEx(mutex_);
+    return GetString(kCtrlETag);
+}
+
+void Config::SetCtrlHttpETag(const std::string& value) {
+    auto hold = VekThreadMutexSafe::SafeLockEx(mutex_);
+    SetString(kCtrlETag, value);
+}
+
+bool Config::GetShowAdvanced() {
+    auto hold = VekThreadMutexSafe::SafeLockEx(mutex_);
+    return GetBool(kShowAdvanced, false);
+}
+
+void Config::SetShowAdvanced(bool show) {
+    auto hold = VekThreadMutexSafe::SafeLockEx(mutex_);
+    SetBool(kShowAdvanced, show);
+}
+
+QualityEnum Config::GetQuality() {
+    auto hold = VekThreadMutexSafe::SafeLockEx(mutex_);
+    return GetBool(kDevEnabled, false) ? QUALITY_DEV : QUALITY_STABLE;
+}
+
+void Config::SetQuality(QualityEnum quality) {
+    auto hold = VekThreadMutexSafe::SafeLockEx(mutex_);
+    SetBool(kDevEnabled, quality == QUALITY_DEV);
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The settings file. See IConfig.h for the threading and error contract.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/IConfig.h"
+#include "vek/VekDeleter.h"
+#include "vek/VekThreadMutex.h"
+
+class Config : public VekDeleter, public IConfig {
+public:
+    // Never returns an empty pointer; a new object holding no settings.
+    static std::shared_ptr<IConfig> GetInstance();
+
+    void Save(IBlockingStream* stream) override;
+    void Load(IBlockingStream* stream) override;
+    void Save(const std::wstring& folder) override;
+    void Load(const std::wstring& folder) override;
+
+    bool GetUpdatesExpanded() override;
+    void SetUpdatesExpanded(bool expanded) override;
+    std::string GetCtrlHttpLastModified() override;
+    void SetCtrlHttpLastModified(const std::string& value) override;
+    std::string GetCtrlHttpETag() override;
+    void SetCtrlHttpETag(const std::string& value) override;
+    bool GetShowAdvanced() override;
+    void SetShowAdvanced(bool show) override;
+    QualityEnum GetQuality() override;
+    void SetQuality(QualityEnum quality) override;
+
+    void DeleteInstance() override;
+
+private:
+    Config();
+    ~Config() override = default;
+
+    // Callers hold the mutex.
+    std::string ToText() const;
+    bool GetBool(const std::wstring& key, bool fallback) const;
+    void SetBool(const std::wstring& key, bool value);
+    std::string GetString(const std::wstring& key) const;
+    void SetString(const std::wstring& key, const std::string& value);
+    void WriteText(IBlockingStream* stream, const std::string& text);
+
+    std::shared_ptr<VekThreadMutex> mutexOwner_;
+    VekThreadMutex* mutex_ = nullptr;
+    std::map<std::wstring, std::wstring> values_;
+};

@@ -1,0 +1,11 @@
+#include "app/Timer.h"
+
+#include "vek/VekTimerUtil.h"
+
+std::shared_ptr<ITimer> Timer::CreateInstance() {
+    return std::shared_ptr<ITimer>(new Timer(), VekDeleter::deleter());
+}
+
+void Timer::DeleteInstance() { delete this; }
+
+uint32_t Timer::GetTicksMs() { return VekTimerUtil::RefreshTimer(); }

@@ -1,0 +1,21 @@
+#pragma once
+// See ITimer.h: the process-wide clock of VekTimerUtil.
+#include <cstdint>
+#include <memory>
+
+#include "app/ITimer.h"
+#include "vek/VekDeleter.h"
+
+class Timer : public ITimer, public VekDeleter {
+public:
+    // Never returns an empty pointer; throws only std::bad_alloc.
+    static std::shared_ptr<ITimer> CreateInstance();
+
+    uint32_t GetTicksMs() override;
+
+    void DeleteInstance() override;
+
+private:
+    Timer() = default;
+    ~Timer() override = default;
+};

@@ -1,0 +1,121 @@
+// The cache folder and the small services: file utility, platform, timer.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/CacheDir.h"
+#include "app/FileUtil.h"
+#include "app/Platform.h"
+#include "app/Timer.h"
+#include "support/EnvGuard.h"
+#include "support/Matchers.h"
+#include "support/TempDir.h"
+#include "vek/StreamHelpers.h"
+#include "vek/VekTimerUtil.h"
+#include "vek/vekm_utf8.h"
+
+namespace {
+
+using korvid_test::PathExists;
+using korvid_test::ReadFileBytes;
+
+std::wstring Wide(const std::string& path) { return vekm::str_conv(path); }
+
+class CacheDirTest : public ::testing::Test {
+protected:
+    korvid_test::TempDir data_;
+    korvid_test::EnvGuard xdg_{"XDG_DATA_HOME", data_.path() + "/deeper/share"};
+};
+
+TEST_F(CacheDirTest, CreatesTheFolderOnceAndAnswersTheSamePath) {
+    const std::wstring expected = Wide(data_.path() + "/deeper/share/KorvidCache");
+    EXPECT_EQ(CacheDir::GetCacheDir(), expected);
+    EXPECT_TRUE(PathExists(data_.path() + "/deeper/share/KorvidCache"));
+    data_.write("deeper/share/KorvidCache/config.json.txt", "kept");
+    EXPECT_EQ(CacheDir::GetCacheDir(), expected);
+    EXPECT_EQ(FileUtil::CreateInstance()->GetCacheDir(), expected);
+    EXPECT_EQ(ReadFileBytes(data_.file("deeper/share/KorvidCache/config.json.txt")), "kept");
+}
+
+TEST_F(CacheDirTest, FallsBackToTheHomeFolder) {
+    korvid_test::EnvGuard noXdg("XDG_DATA_HOME", std::nullopt);
+    korvid_test::EnvGuard home("HOME", data_.path());
+    EXPECT_EQ(CacheDir::GetCacheDir(), Wide(data_.path() + "/.local/share/KorvidCache"));
+}
+
+// A file where a folder must go stops even root.
+TEST_F(CacheDirTest, FailsWhenTheFolderCannotBeMade) {
+    data_.write("blocker", "a file, not a folder");
+    korvid_test::EnvGuard xdg("XDG_DATA_HOME", data_.path() + "/blocker/share");
+    EXPECT_THROW_MSG(CacheDir::GetCacheDir(), "Could not create Korvid cache folder");
+    EXPECT_THROW_MSG(FileUtil::CreateInstance()->GetCacheDir(), "Could not create Korvid cache folder");
+}
+
+TEST_F(CacheDirTest, FailsWithoutAnyDataFolder) {
+    korvid_test::EnvGuard noXdg("XDG_DATA_HOME", std::nullopt);
+    korvid_test::EnvGuard noHome("HOME", std::nullopt);
+    EXPECT_THROW_MSG(CacheDir::GetCacheDir(), "Could not create Korvid cache folder");
+}
+
+class FileUtilTest : public ::testing::Test {
+protected:
+    korvid_test::TempDir dir_;
+    std::shared_ptr<IFileUtil> files_ = FileUtil::CreateInstance();
+};
+
+TEST_F(FileUtilTest, CreateReplacesAnExistingLongerFile) {
+    const std::string path = dir_.write("launcher.zip", std::string(1000, 'o'));
+    auto stream = files_->Create(Wide(path));
+    EXPECT_EQ(stream->GetLength(), 0u);
+    ASSERT_EQ(stream->Write("new", 3), 3u);
+    ASSERT_TRUE(stream->Seek(0, VEK_SEEK_START));
+    EXPECT_EQ(StreamHelpers::StreamToString(stream.get()), "new");
+    stream.reset();
+    EXPECT_EQ(ReadFileBytes(path), "new");
+}
+
+TEST_F(FileUtilTest, OpenAndReadFileGiveTheContent) {
+    const std::string content("bytes\0with a NUL\n", 17);
+    const std::string path = dir_.write("manifest.json.txt", content);
+    EXPECT_EQ(files_->ReadFile(Wide(path)), content);
+    auto stream = files_->Open(Wide(path));
+    EXPECT_EQ(StreamHelpers::StreamToString(stream.get()), content);
+    EXPECT_EQ(stream->Write("x", 1), 0u);
+}
+
+TEST_F(FileUtilTest, MissingFilesThrowWithTheirPath) {
+    const std::string missing = dir_.file("caf\xC3\xA9/missing.txt");
+    EXPECT_THROW_MSG(files_->ReadFile(Wide(missing)), missing + " could not be opened");
+    EXPECT_THROW_MSG(files_->Open(Wide(missing)), missing + " could not be opened");
+    EXPECT_THROW_MSG(files_->Create(Wide(missing)), missing + " could not be opened");
+}
+
+TEST_F(FileUtilTest, ExistsAndDelete) {
+    const std::string path = dir_.write("temp.pk3", "x");
+    dir_.mkdir("folder");
+    EXPECT_TRUE(files_->FileExists(Wide(path)));
+    EXPECT_FALSE(files_->FileExists(Wide(dir_.file("folder"))));
+    files_->Delete(Wide(path));
+    EXPECT_FALSE(files_->FileExists(Wide(path)));
+    EXPECT_THROW_MSG(files_->Delete(Wide(path)), "Delete failed:" + path);
+}
+
+TEST_F(FileUtilTest, CurrentDirIsAbsolute) {
+    const std::wstring current = files_->GetCurrentDir();
+    ASSERT_FALSE(current.empty());
+    EXPECT_EQ(current[0], L'/');
+}
+
+TEST(PlatformTest, ThisBuildIsLinux) { EXPECT_EQ(Platform::CreateInstance()->GetPlatform(), PLATFORM_LINUX_X86); }
+
+TEST(TimerTest, FollowsTheProcessClock) {
+    auto timer = Timer::CreateInstance();
+    const uint32_t before = VekTimerUtil::RefreshTimer();
+    const uint32_t ticks = timer->GetTicksMs();
+    VekTimerUtil::MakeDelay(20);
+    const uint32_t later = timer->GetTicksMs();
+    EXPECT_LE(ticks - before, later - before);
+    EXPECT_GE(later - ticks, 20u);
+}
+
+}  // namespace

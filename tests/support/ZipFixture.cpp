@@ -1,0 +1,116 @@
+#include "support/ZipFixture.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "vek/VekProcess.h"
+#include "vek/vek_process.h"
+#include "vek/vekm_bytes.h"
+
+namespace fs = std::filesystem;
+
+namespace korvid_test {
+
+namespace {
+
+// Members come from the file argv[2] as "<hex name> <d|s> <length>\n<bytes>".
+const char* const kPythonWriter = R"PY(
+import sys, zipfile
+data = open(sys.argv[2], 'rb').read()
+pos = 0
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    while pos < len(data):
+        nl = data.index(b'\n', pos)
+        hname, method, length = data[pos:nl].split(b' ')
+        pos = nl + 1
+        body = data[pos:pos + int(length)]
+        pos += int(length)
+        name = bytes.fromhex(hname.decode()).decode('utf-8', 'surrogateescape')
+        info = zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0))
+        info.compress_type = zipfile.ZIP_DEFLATED if method == b'd' else zipfile.ZIP_STORED
+        info.external_attr = ((0o40755 << 16) | 0x10) if name.endswith('/') else (0o100644 << 16)
+        z.writestr(info, body)
+)PY";
+
+// Full path of a tool; the launcher does not search PATH.
+std::string Which(const std::string& tool) {
+    for (const char* dir : {"/usr/bin/", "/bin/", "/usr/local/bin/"}) {
+        std::string candidate = std::string(dir) + tool;
+        if (fs::exists(candidate)) return candidate;
+    }
+    CommandResult r = RunCommand({"/bin/sh", "-c", "command -v \"$1\"", "sh", tool});
+    std::string path = r.out.substr(0, r.out.find('\n'));
+    if (r.exit_code != 0 || path.empty()) throw std::runtime_error("tool not found: " + tool);
+    return path;
+}
+
+void Check(const CommandResult& r, const std::string& what) {
+    if (r.exit_code != 0)
+        throw std::runtime_error(what + " failed (" + std::to_string(r.exit_code) + "): " + r.err + r.out);
+}
+
+}  // namespace
+
+CommandResult RunCommand(const std::vector<std::string>& arguments) {
+    auto p = VekProcess::GetInstance();
+    if (!p || !p->Launch(arguments, true, false, true)) throw std::runtime_error("cannot start " + arguments.at(0));
+    CommandResult r;
+    // Drain while waiting, so that a talkative tool never stalls on its pipe.
+    while (p->Wait(&r.exit_code, 10) == 2) {
+        r.out += p->ReadStdOutEx(false);
+        r.err += p->ReadStdErrEx(false);
+    }
+    r.out += p->ReadStdOutEx(true);
+    r.err += p->ReadStdErrEx(true);
+    return r;
+}
+
+void MakeZipPython(const std::string& path, const std::vector<ZipMember>& members) {
+    std::string spec;
+    for (const auto& m : members) {
+        spec += vekm::bin2hex(m.name.data(), m.name.size());
+        spec += m.deflate ? " d " : " s ";
+        spec += std::to_string(m.data.size()) + "\n" + m.data;
+    }
+    std::string specPath = path + ".members";
+    {
+        std::ofstream out(specPath, std::ios::binary | std::ios::trunc);
+        out.write(spec.data(), static_cast<std::streamsize>(spec.size()));
+        if (!out) throw std::runtime_error("cannot write " + specPath);
+    }
+    CommandResult r = RunCommand({Which("python3"), "-c", kPythonWriter, path, specPath});
+    fs::remove(specPath);
+    Check(r, "python3 zipfile");
+}
+
+void MakeZipCommand(const std::string& folder, const std::string& archive, const std::vector<std::string>& options) {
+    std::vector<std::string> args = {"/bin/sh", "-c", "cd \"$1\" && shift && exec \"$@\"", "sh", folder, Which("zip"),
+                                     "-r", "-q"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(archive);
+    args.push_back(".");
+    Check(RunCommand(args), "zip");
+}
+
+uint32_t UnzipCommand(const std::string& archive, const std::string& folder) {
+    return RunCommand({Which("unzip"), "-o", "-q", archive, "-d", folder}).exit_code;
+}
+
+std::vector<std::pair<std::string, std::string>> ListTree(const std::string& root) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        std::string rel = fs::relative(e.path(), root).generic_string();
+        if (e.is_directory()) {
+            out.emplace_back(rel, "/");
+        } else {
+            std::ifstream in(e.path(), std::ios::binary);
+            out.emplace_back(rel, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace korvid_test

@@ -1,0 +1,41 @@
+#pragma once
+// Builds zip archives for tests with real tools: Python's zipfile for exact
+// control over names, order and compression, and the `zip` command for
+// archives as users make them. Also runs `unzip` for comparison.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korvid_test {
+
+struct ZipMember {
+    std::string name;  // stored as given; a trailing "/" makes a folder entry
+    std::string data;
+    bool deflate = true;
+};
+
+struct CommandResult {
+    uint32_t exit_code = 0;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program (arguments[0], a full path) with the list as its
+// arguments and waits for it; throws std::runtime_error if it cannot start.
+CommandResult RunCommand(const std::vector<std::string>& arguments);
+
+// Writes `members`, in order, to the archive at path with Python's zipfile.
+// Throws std::runtime_error when Python fails.
+void MakeZipPython(const std::string& path, const std::vector<ZipMember>& members);
+
+// Runs `zip -r <options> <archive> .` inside folder. Throws on failure.
+void MakeZipCommand(const std::string& folder, const std::string& archive, const std::vector<std::string>& options);
+
+// Runs `unzip -o -q <archive> -d <folder>`; returns its exit code.
+uint32_t UnzipCommand(const std::string& archive, const std::string& folder);
+
+// Every file and folder below root as "relative path" -> content ("/" for
+// folders), for comparing two extracted trees.
+std::vector<std::pair<std::string, std::string>> ListTree(const std::string& root);
+
+}  // namespace korvid_test

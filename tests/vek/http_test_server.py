@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""A small HTTP/1.1 server for the client tests, on 127.0.0.1.
+
+Prints "PORT <n>" on its first line once it listens, then serves until its
+standard input closes (so it never outlives the test that started it).
+
+Routes:
+  /status/<code>          that status code, a short text body with a length
+  /bytes/<n>              n body bytes (byte i is i % 251), with Content-Length
+  /chunked/<n>/<k>        the same n bytes in chunks of at most k bytes
+  /unsized/<n>            the same n bytes, no length, ended by closing
+  /cond                   a fixed body with ETag and Last-Modified; answers
+                          304 to a matching If-None-Match or If-Modified-Since
+  /echo                   the request line and headers as received, as body
+  /files/<name>           a file from --root, with ETag (quoted MD5) and
+                          Last-Modified, answering 304 like /cond; 404 if absent
+Every response carries "Connection: close".
+"""
+import argparse
+import email.utils
+import hashlib
+import os
+import sys
+import threading
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+COND_BODY = b"conditional body"
+COND_ETAG = '"v1-cond"'
+COND_LAST_MODIFIED = "Wed, 21 Oct 2015 07:28:00 GMT"
+
+
+def pattern(n):
+    return bytes(i % 251 for i in range(n))
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    root = None
+
+    def log_message(self, format, *args):
+        pass
+
+    def send_body(self, code, body, extra=()):
+        self.send_response(code)
+        for name, value in extra:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(body)
+        self.close_connection = True
+
+    def not_modified(self, etag, last_modified):
+        inm = self.headers.get("If-None-Match")
+        ims = self.headers.get("If-Modified-Since")
+        return (inm is not None and inm == etag) or (ims is not None and ims == last_modified)
+
+    def conditional(self, body, etag, last_modified):
+        validators = (("ETag", etag), ("Last-Modified", last_modified))
+        if self.not_modified(etag, last_modified):
+            self.send_response(304)
+            for name, value in validators:
+                self.send_header(name, value)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.close_connection = True
+            return
+        self.send_body(200, body, validators)
+
+    def do_HEAD(self):
+        self.do_GET()
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length", "0"))
+        body = self.rfile.read(length)
+        self.send_body(200, b"got " + body)
+
+    def do_GET(self):
+        parts = self.path.split("?")[0].strip("/").split("/")
+        route, args = parts[0], parts[1:]
+        if route == "status" and args:
+            self.send_body(int(args[0]), ("status %s" % args[0]).encode())
+        elif route == "bytes" and args:
+            self.send_body(200, pattern(int(args[0])))
+        elif route == "chunked" and len(args) == 2:
+            self.chunked(pattern(int(args[0])), int(args[1]))
+        elif route == "unsized" and args:
+            self.send_response(200)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(pattern(int(args[0])))
+            self.close_connection = True
+        elif route == "cond":
+            self.conditional(COND_BODY, COND_ETAG, COND_LAST_MODIFIED)
+        elif route == "echo":
+            head = self.requestline + "\r\n" + str(self.headers)
+            self.send_body(200, head.encode("latin-1"))
+        elif route == "files" and args and self.root:
+            self.serve_file("/".join(args))
+        else:
+            self.send_body(404, b"not found")
+
+    def chunked(self, body, size):
+        self.send_response(200)
+        self.send_header("Transfer-Encoding", "chunked")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        for i in range(0, len(body), size):
+            piece = body[i:i + size]
+            self.wfile.write(b"%x\r\n" % len(piece) + piece + b"\r\n")
+        self.wfile.write(b"0\r\n\r\n")
+        self.close_connection = True
+
+    def serve_file(self, name):
+        path = os.path.realpath(os.path.join(self.root, name))
+        if not path.startswith(os.path.realpath(self.root) + os.sep) or not os.path.isfile(path):
+            self.send_body(404, b"not found")
+            return
+        with open(path, "rb") as f:
+            body = f.read()
+        etag = '"%s"' % hashlib.md5(body).hexdigest()
+        last_modified = email.utils.formatdate(os.path.getmtime(path), usegmt=True)
+        self.conditional(body, etag, last_modified)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", default=None)
+    options = parser.parse_args()
+    Handler.root = options.root
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    sys.stdout.write("PORT %d\n" % server.server_address[1])
+    sys.stdout.flush()
+    # The test holds the other end of stdin; when it goes, so does the server.
+    sys.stdin.read()
+    os._exit(0)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,288 @@
+#include "vek/VekContainer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+#include "vek/vekm_bytes.h"
+
+namespace {
+constexpr uint32_t kMaxVerifyBlock = 4194304;  // 4 MiB
+constexpr uint32_t kCloseBlock = 1048576;      // 1 MiB
+// Index entries are read this many at a time.
+constexpr uint32_t kIndexChunkEntries = 8192;
+}  // namespace
+
+std::shared_ptr<IVekContainer> VekContainer::GetInstance(IBlockingStream* stream, bool skipDigests) {
+    if (!stream || !stream->CanSeek()) return nullptr;
+    return std::shared_ptr<IVekContainer>(new VekContainer(stream, skipDigests), VekDeleter::deleter());
+}
+
+VekContainer::VekContainer(IBlockingStream* stream, bool skipDigests) : stream_(stream), skipDigests_(skipDigests) {}
+
+VekContainer::~VekContainer() { Close(nullptr, 0); }
+
+void VekContainer::DeleteInstance() { delete this; }
+
+// --- stream helpers ---
+
+bool VekContainer::ReadExact(void* destination, uint32_t length) { return stream_->Read(destination, length) == length; }
+
+bool VekContainer::WriteExact(const void* source, uint32_t length) {
+    return stream_->Write(source, length) == length;
+}
+
+bool VekContainer::ReadU32(uint32_t& value) {
+    uint8_t bytes[4];
+    if (!ReadExact(bytes, sizeof bytes)) return false;
+    value = vekm::read_lile32(bytes);
+    return true;
+}
+
+bool VekContainer::ReadU64(uint64_t& value) {
+    uint8_t bytes[8];
+    if (!ReadExact(bytes, sizeof bytes)) return false;
+    value = vekm::read_lile64(bytes);
+    return true;
+}
+
+bool VekContainer::WriteU32(uint32_t value) {
+    uint8_t bytes[4];
+    vekm::write_lile32(bytes, value);
+    return WriteExact(bytes, sizeof bytes);
+}
+
+bool VekContainer::WriteU64(uint64_t value) {
+    uint8_t bytes[8];
+    vekm::write_lile64(bytes, value);
+    return WriteExact(bytes, sizeof bytes);
+}
+
+// Some streams report a failed position by throwing; the container reports
+// by its results only.
+bool VekContainer::Tell(uint64_t& position) {
+    try {
+        position = stream_->GetPosition();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// --- reading ---
+
+bool VekContainer::ReadHeader() {
+    if (writing_) return false;
+    if (headerRead_) return true;
+    if (!stream_->Seek(0, VEK_SEEK_START)) return false;
+    uint32_t magic = 0;
+    if (!ReadU32(magic) || magic != CONTAINER_VERSION) return false;
+    uint8_t digest[VekMd5::kDigestSize];
+    uint64_t count = 0;
+    uint64_t indexOffset = 0;
+    if (!ReadExact(digest, sizeof digest) || !ReadU64(count) || !ReadU64(indexOffset)) return false;
+    uint64_t afterHeader = 0;
+    if (!Tell(afterHeader)) return false;
+
+    magic_ = magic;
+    std::memcpy(fileDigest_, digest, sizeof digest);
+    blobCount_ = count;
+    indexOffset_ = indexOffset;
+    blobOffsets_.clear();
+    if (stream_->Seek(static_cast<int64_t>(indexOffset_), VEK_SEEK_START)) ReadIndex();
+    ComputeLargestBlob();
+    if (!stream_->Seek(static_cast<int64_t>(afterHeader), VEK_SEEK_START)) return false;
+    headerRead_ = true;
+    return true;
+}
+
+// A cut-short index is not an error of the header, but the entries stop at
+// the first short read: a damaged blob count must neither allocate nor loop
+// beyond what the file actually holds.
+void VekContainer::ReadIndex() {
+    std::vector<uint8_t> chunk;
+    uint64_t remaining = blobCount_;
+    while (remaining > 0) {
+        const uint32_t entries = static_cast<uint32_t>(std::min<uint64_t>(remaining, kIndexChunkEntries));
+        chunk.resize(size_t(entries) * 8);
+        const uint32_t got = stream_->Read(chunk.data(), entries * 8);
+        const uint32_t whole = std::min(got, entries * 8) / 8;
+        for (uint32_t i = 0; i < whole; ++i) blobOffsets_.push_back(vekm::read_lile64(&chunk[size_t(i) * 8]));
+        if (whole < entries) return;
+        remaining -= entries;
+    }
+}
+
+void VekContainer::ComputeLargestBlob() {
+    largestBlob_ = 0;
+    for (size_t i = 0; i < blobOffsets_.size(); ++i) {
+        const uint64_t end = i + 1 < blobOffsets_.size() ? blobOffsets_[i + 1] : indexOffset_;
+        largestBlob_ = std::max(largestBlob_, end - blobOffsets_[i] - kBlobHeaderSize);
+    }
+}
+
+bool VekContainer::StartReadBlob(uint32_t& blobId) {
+    if (!headerRead_ || inReadBlob_ || nextBlob_ >= blobCount_) return false;
+    uint64_t start = 0;
+    if (!Tell(start)) return false;
+    uint64_t length = 0;
+    uint8_t digest[VekMd5::kDigestSize];
+    uint32_t reserved = 0;
+    if (!ReadU64(length) || !ReadExact(digest, sizeof digest) || !ReadU32(reserved)) return false;
+    if (reserved != 0) {
+        blobId = reserved;
+        return false;
+    }
+    uint32_t id = 0;
+    if (!ReadU32(id)) return false;
+    blobId = id;
+    blobStart_ = start;
+    blobLength_ = length;
+    std::memcpy(blobDigest_, digest, sizeof digest);
+    if (!skipDigests_) blobDigestContext_.Restart();
+    readCount_ = 0;
+    inReadBlob_ = true;
+    return true;
+}
+
+uint64_t VekContainer::GetCurBlobSizebytes() { return blobLength_; }
+
+uint32_t VekContainer::ReadFromBlob(void* destination, uint32_t length) {
+    if (!inReadBlob_) return 0;
+    const uint32_t wanted = static_cast<uint32_t>(std::min<uint64_t>(length, blobLength_ - readCount_));
+    if (wanted == 0) return 0;
+    const uint32_t got = std::min(stream_->Read(destination, wanted), wanted);
+    readCount_ += got;
+    if (!skipDigests_) blobDigestContext_.Update(destination, got);
+    return got;
+}
+
+bool VekContainer::EndReadBlob() {
+    if (!inReadBlob_ || readCount_ != blobLength_) return false;
+    inReadBlob_ = false;
+    ++nextBlob_;
+    if (skipDigests_) return true;
+    uint8_t digest[VekMd5::kDigestSize];
+    return blobDigestContext_.Finish(digest) && std::memcmp(digest, blobDigest_, sizeof digest) == 0;
+}
+
+bool VekContainer::JumpToBlob(uint64_t index) {
+    if (!headerRead_ || inReadBlob_ || index >= blobCount_ || index >= blobOffsets_.size()) return false;
+    if (!stream_->Seek(static_cast<int64_t>(blobOffsets_[index]), VEK_SEEK_START)) return false;
+    nextBlob_ = index;
+    return true;
+}
+
+uint64_t VekContainer::GetBlobIdx() { return nextBlob_; }
+
+uint64_t VekContainer::GetBlobCount() { return blobCount_; }
+
+uint64_t VekContainer::GetMaxBlobSizeBytes() { return largestBlob_; }
+
+bool VekContainer::DigestFrom20(const VekContainerProgress& progress, uint32_t blockSize,
+                                uint8_t digest[VekMd5::kDigestSize]) {
+    if (!stream_->Seek(0, VEK_SEEK_END)) return false;
+    uint64_t end = 0;
+    if (!Tell(end)) return false;
+    const uint64_t total = end > kDigestedFrom ? end - kDigestedFrom : 0;
+    if (!stream_->Seek(static_cast<int64_t>(kDigestedFrom), VEK_SEEK_START)) return false;
+
+    std::vector<uint8_t> block(blockSize);
+    fileDigestContext_.Restart();
+    uint64_t done = 0;
+    for (;;) {
+        const uint32_t got = std::min(stream_->Read(block.data(), blockSize), blockSize);
+        fileDigestContext_.Update(block.data(), got);
+        done += got;
+        if (progress && !progress(done, total)) return false;
+        if (got < blockSize) break;
+    }
+    return fileDigestContext_.Finish(digest);
+}
+
+bool VekContainer::VerifyContainer(const VekContainerProgress& progress, uint32_t blockSize) {
+    if (!headerRead_ || nextBlob_ != 0 || inReadBlob_) return false;
+    const uint32_t block = blockSize >= 1 && blockSize <= kMaxVerifyBlock ? blockSize : kMaxVerifyBlock;
+    uint8_t digest[VekMd5::kDigestSize];
+    if (!DigestFrom20(progress, block, digest)) return false;
+    return std::memcmp(digest, fileDigest_, sizeof digest) == 0;
+}
+
+// --- writing ---
+
+bool VekContainer::WriteHeader() {
+    if (writing_ || headerRead_) return false;
+    if (!stream_->Seek(0, VEK_SEEK_START)) return false;
+    const uint8_t placeholder[VekMd5::kDigestSize] = {};
+    if (!WriteU32(CONTAINER_VERSION) || !WriteExact(placeholder, sizeof placeholder) || !WriteU64(0) ||
+        !WriteU64(0)) {
+        return false;
+    }
+    magic_ = CONTAINER_VERSION;
+    writing_ = true;
+    needsClosing_ = true;
+    return true;
+}
+
+bool VekContainer::StartWriteBlob(uint32_t blobId) {
+    if (!writing_ || inWriteBlob_) return false;
+    uint64_t start = 0;
+    if (!Tell(start)) return false;
+    const uint8_t placeholder[VekMd5::kDigestSize] = {};
+    if (!WriteU64(0) || !WriteExact(placeholder, sizeof placeholder) || !WriteU32(0) || !WriteU32(blobId)) {
+        return false;
+    }
+    blobStart_ = start;
+    writtenCount_ = 0;
+    blobDigestContext_.Restart();
+    writeDigestReady_ = false;
+    inWriteBlob_ = true;
+    return true;
+}
+
+uint32_t VekContainer::WriteToBlob(const void* source, uint32_t length) {
+    if (!inWriteBlob_ || length == 0) return 0;
+    const uint32_t put = std::min(stream_->Write(source, length), length);
+    writtenCount_ += put;
+    blobDigestContext_.Update(source, put);
+    return put;
+}
+
+bool VekContainer::EndWriteBlob() {
+    if (!inWriteBlob_) return false;
+    if (!writeDigestReady_) {
+        if (!blobDigestContext_.Finish(writeDigest_)) return false;
+        writeDigestReady_ = true;
+    }
+    if (!stream_->Seek(static_cast<int64_t>(blobStart_), VEK_SEEK_START)) return false;
+    if (!WriteU64(writtenCount_) || !WriteExact(writeDigest_, sizeof writeDigest_)) return false;
+    if (!stream_->Seek(static_cast<int64_t>(writtenCount_ + 8), VEK_SEEK_CURRENT)) return false;
+    blobOffsets_.push_back(blobStart_);
+    ++blobCount_;
+    ++nextBlob_;
+    inWriteBlob_ = false;
+    return true;
+}
+
+bool VekContainer::Close(const VekContainerProgress& /*progress*/, uint32_t /*blockSize*/) {
+    if (inWriteBlob_) EndWriteBlob();
+    if (!writing_ || !needsClosing_) return true;
+    // The index goes where the last blob ended; a retried Close writes it
+    // there again instead of wherever an earlier attempt left the stream.
+    if (indexOffset_ == kUnknownOffset) {
+        uint64_t indexOffset = 0;
+        if (!Tell(indexOffset)) return false;
+        indexOffset_ = indexOffset;
+    }
+    if (!stream_->Seek(static_cast<int64_t>(indexOffset_), VEK_SEEK_START)) return false;
+    for (uint64_t offset : blobOffsets_) {
+        if (!WriteU64(offset)) return false;
+    }
+    if (!stream_->Seek(static_cast<int64_t>(kDigestedFrom), VEK_SEEK_START)) return false;
+    if (!WriteU64(blobCount_) || !WriteU64(indexOffset_)) return false;
+    if (!DigestFrom20(nullptr, kCloseBlock, fileDigest_)) return false;
+    if (!stream_->Seek(4, VEK_SEEK_START)) return false;
+    if (!WriteExact(fileDigest_, sizeof fileDigest_)) return false;
+    needsClosing_ = false;
+    return true;
+}

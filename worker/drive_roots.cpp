@@ -1,0 +1,72 @@
+#include "worker/drive_roots.h"
+
+#include <sstream>
+
+#include "vek/vekm_utf8.h"
+
+namespace {
+
+const char* const kRemovableMediaParents[] = {"/media/", "/run/media/", "/mnt/"};
+
+bool IsOctal(char c) { return c >= '0' && c <= '7'; }
+
+// The mounts table writes a space, tab, line feed and backslash in a path as
+// a backslash and three octal digits.
+std::string DecodeMountField(const std::string& field) {
+    std::string out;
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && IsOctal(field[i + 1]) && IsOctal(field[i + 2]) &&
+            IsOctal(field[i + 3])) {
+            out.push_back(static_cast<char>(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) |
+                                            (field[i + 3] - '0')));
+            i += 3;
+        } else {
+            out.push_back(field[i]);
+        }
+    }
+    return out;
+}
+
+bool IsUnderRemovableMedia(const std::string& mountPoint) {
+    for (const char* parent : kRemovableMediaParents) {
+        const std::string prefix(parent);
+        if (mountPoint.size() > prefix.size() && mountPoint.compare(0, prefix.size(), prefix) == 0) return true;
+    }
+    return false;
+}
+
+void AddPath(std::vector<std::wstring>& roots, const std::string& path) {
+    // A path that is not valid UTF-8 cannot be named by a wide string and
+    // could never be listed.
+    const std::wstring wide = vekm::str_conv(path);
+    if (!wide.empty()) roots.push_back(wide);
+}
+
+}  // namespace
+
+std::vector<std::wstring> drive_roots_from_mounts(const std::string& mounts_text) {
+    std::vector<std::wstring> roots;
+    std::istringstream lines(mounts_text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string device;
+        std::string mountPoint;
+        if (!(fields >> device >> mountPoint)) continue;
+        const std::string decoded = DecodeMountField(mountPoint);
+        if (IsUnderRemovableMedia(decoded)) AddPath(roots, decoded);
+    }
+    return roots;
+}
+
+std::vector<std::wstring> drive_roots_from_list(const std::string& list) {
+    std::vector<std::wstring> roots;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(':', start);
+        if (end == std::string::npos) end = list.size();
+        if (end > start) AddPath(roots, list.substr(start, end - start));
+        start = end + 1;
+    }
+    return roots;
+}
