@@ -26,24 +26,9 @@ void VekContainer::DeleteInstance() { delete this; }
 
 // --- stream helpers ---
 
-bool VekContainer::ReadExact(void* destination, uint32_t length) { return stream_->Read(destination, length) == length; }
 
 bool VekContainer::WriteExact(const void* source, uint32_t length) {
     return stream_->Write(source, length) == length;
-}
-
-bool VekContainer::ReadU32(uint32_t& value) {
-    uint8_t bytes[4];
-    if (!ReadExact(bytes, sizeof bytes)) return false;
-    value = vekm::read_lile32(bytes);
-    return true;
-}
-
-bool VekContainer::ReadU64(uint64_t& value) {
-    uint8_t bytes[8];
-    if (!ReadExact(bytes, sizeof bytes)) return false;
-    value = vekm::read_lile64(bytes);
-    return true;
 }
 
 bool VekContainer::WriteU32(uint32_t value) {
@@ -71,27 +56,25 @@ bool VekContainer::Tell(uint64_t& position) {
 
 // --- reading ---
 
+// The header and a blob header are each fetched with one read; what arrived
+// is then checked field by field, in file order.
 bool VekContainer::ReadHeader() {
     if (writing_) return false;
     if (headerRead_) return true;
     if (!stream_->Seek(0, VEK_SEEK_START)) return false;
-    uint32_t magic = 0;
-    if (!ReadU32(magic) || magic != CONTAINER_VERSION) return false;
-    uint8_t digest[VekMd5::kDigestSize];
-    uint64_t count = 0;
-    uint64_t indexOffset = 0;
-    if (!ReadExact(digest, sizeof digest) || !ReadU64(count) || !ReadU64(indexOffset)) return false;
-    uint64_t afterHeader = 0;
-    if (!Tell(afterHeader)) return false;
+    uint8_t header[kHeaderSize];
+    const uint32_t got = stream_->Read(header, sizeof header);
+    if (got < 4 || vekm::read_lile32(header) != CONTAINER_VERSION) return false;
+    if (got != sizeof header) return false;
 
-    magic_ = magic;
-    std::memcpy(fileDigest_, digest, sizeof digest);
-    blobCount_ = count;
-    indexOffset_ = indexOffset;
+    magic_ = CONTAINER_VERSION;
+    std::memcpy(fileDigest_, header + 4, sizeof fileDigest_);
+    blobCount_ = vekm::read_lile64(header + 20);
+    indexOffset_ = vekm::read_lile64(header + 28);
     blobOffsets_.clear();
     if (stream_->Seek(static_cast<int64_t>(indexOffset_), VEK_SEEK_START)) ReadIndex();
     ComputeLargestBlob();
-    if (!stream_->Seek(static_cast<int64_t>(afterHeader), VEK_SEEK_START)) return false;
+    if (!stream_->Seek(static_cast<int64_t>(kHeaderSize), VEK_SEEK_START)) return false;
     headerRead_ = true;
     return true;
 }
@@ -125,20 +108,16 @@ bool VekContainer::StartReadBlob(uint32_t& blobId) {
     if (!headerRead_ || inReadBlob_ || nextBlob_ >= blobCount_) return false;
     uint64_t start = 0;
     if (!Tell(start)) return false;
-    uint64_t length = 0;
-    uint8_t digest[VekMd5::kDigestSize];
-    uint32_t reserved = 0;
-    if (!ReadU64(length) || !ReadExact(digest, sizeof digest) || !ReadU32(reserved)) return false;
-    if (reserved != 0) {
-        blobId = reserved;
-        return false;
-    }
-    uint32_t id = 0;
-    if (!ReadU32(id)) return false;
-    blobId = id;
+    uint8_t header[kBlobHeaderSize];
+    const uint32_t got = stream_->Read(header, sizeof header);
+    if (got < 28) return false;
+    const uint32_t reserved = vekm::read_lile32(header + 24);
+    blobId = reserved;
+    if (reserved != 0 || got != sizeof header) return false;
+    blobId = vekm::read_lile32(header + 28);
     blobStart_ = start;
-    blobLength_ = length;
-    std::memcpy(blobDigest_, digest, sizeof digest);
+    blobLength_ = vekm::read_lile64(header);
+    std::memcpy(blobDigest_, header + 8, sizeof blobDigest_);
     if (!skipDigests_) blobDigestContext_.Restart();
     readCount_ = 0;
     inReadBlob_ = true;

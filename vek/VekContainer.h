@@ -51,10 +51,7 @@ private:
     VekContainer(IBlockingStream* stream, bool skipDigests);
     ~VekContainer() override;
 
-    bool ReadExact(void* destination, uint32_t length);
     bool WriteExact(const void* source, uint32_t length);
-    bool ReadU32(uint32_t& value);
-    bool ReadU64(uint64_t& value);
     bool WriteU32(uint32_t value);
     bool WriteU64(uint64_t value);
     bool Tell(uint64_t& position);

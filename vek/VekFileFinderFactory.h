@@ -1,4 +1,5 @@
 #pragma once
+// Makes folder listers. Each finder is used by one thread at a time.
 #include <memory>
 
 #include "vek/IVekFileFinder.h"

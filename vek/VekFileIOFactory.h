@@ -1,4 +1,5 @@
 #pragma once
+// Makes the file and folder service object. Stateless; any thread.
 #include <memory>
 
 #include "vek/IVekFileIO.h"

@@ -1,4 +1,6 @@
 #pragma once
+// One listed entry: its name and whether it is a folder. Immutable, so any
+// thread may read it; nothing throws.
 #include <memory>
 #include <string>
 

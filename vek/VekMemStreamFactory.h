@@ -1,4 +1,6 @@
 #pragma once
+// Makes memory streams (see VekMemStream). Nothing throws except
+// std::bad_alloc.
 #include <cstdint>
 #include <memory>
 

@@ -1,4 +1,5 @@
 #pragma once
+// A JSON true or false node. One thread at a time.
 #include <memory>
 
 #include "vek/VekDeleter.h"

@@ -1,4 +1,5 @@
 #pragma once
+// A JSON real node. One thread at a time.
 #include <memory>
 
 #include "vek/VekDeleter.h"

@@ -1,4 +1,5 @@
 #pragma once
+// A JSON integer node (signed 64-bit). One thread at a time.
 #include <cstdint>
 #include <memory>
 

@@ -1,4 +1,5 @@
 #pragma once
+// The JSON null node. One thread at a time.
 #include <memory>
 
 #include "vek/VekDeleter.h"

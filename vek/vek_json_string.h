@@ -1,4 +1,5 @@
 #pragma once
+// A JSON string node holding a wide string. One thread at a time.
 #include <memory>
 #include <string>
 

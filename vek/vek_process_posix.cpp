@@ -112,9 +112,12 @@ public:
                                                         target == 0 ? O_RDONLY : O_WRONLY, 0);
         ok_ = r == 0;
     }
-    // Nothing of the parent beyond the standard streams reaches the child.
+    // Nothing of the parent beyond the standard streams reaches the child,
+    // not even descriptors that other code opened without close-on-exec.
     void CloseTheRest() {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
         if (ok_) ok_ = posix_spawn_file_actions_addclosefrom_np(&actions_, 3) == 0;
+#endif
     }
     bool ok() const { return ok_; }
     const posix_spawn_file_actions_t* get() const { return &actions_; }

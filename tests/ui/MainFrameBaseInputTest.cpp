@@ -1,6 +1,7 @@
 // Real keyboard and mouse input through the X server, as a user would give
 // it: the accelerator and the button-down reactions must survive the
-// toolkit's own handling of these controls.
+// toolkit's own handling of these controls. Input goes to whatever window is
+// on top, so these tests want the display to themselves.
 #include "ProbeFrame.h"
 #include "WxTestEnvironment.h"
 
@@ -10,6 +11,7 @@
 #include <wx/weakref.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 namespace {
@@ -42,26 +44,36 @@ protected:
         korvid_test::PumpEvents();
     }
 
-    bool Reached(const std::string& handler)
+    bool Reached(const std::string& handler, int limitMs)
     {
-        return korvid_test::PumpEventsUntil([&] {
-            return std::find(frame_->calls.begin(), frame_->calls.end(), handler) != frame_->calls.end();
-        });
+        return korvid_test::PumpEventsUntil(
+            [&] { return std::find(frame_->calls.begin(), frame_->calls.end(), handler) != frame_->calls.end(); },
+            limitMs);
     }
 
-    void PressOn(wxWindow* window)
+    // Other window tests may share the display and cover this frame for a
+    // moment; an input that went astray is given again with the frame on top.
+    bool Deliver(const std::function<void(wxUIActionSimulator&)>& input, const std::string& handler)
     {
-        wxUIActionSimulator sim;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            frame_->calls.clear();
+            frame_->Raise();
+            korvid_test::PumpEvents();
+            wxUIActionSimulator sim;
+            input(sim);
+            const bool reached = Reached(handler, 1500);
+            sim.MouseUp();
+            korvid_test::PumpEvents();
+            if (reached) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    static void MoveOnto(wxUIActionSimulator& sim, wxWindow* window)
+    {
         sim.MouseMove(window->GetScreenRect().GetPosition() + window->GetSize() / 2);
-        korvid_test::PumpEvents();
-        sim.MouseDown();
-        korvid_test::PumpEvents();
-    }
-
-    void Release()
-    {
-        wxUIActionSimulator sim;
-        sim.MouseUp();
         korvid_test::PumpEvents();
     }
 
@@ -71,11 +83,14 @@ protected:
 
 TEST_F(MainFrameBaseInputTest, CtrlORaisesTheOpenDiscFolderMenuItem)
 {
-    frame_->m_openDiscFolderButton->SetFocus();
-    korvid_test::PumpEvents();
-    wxUIActionSimulator sim;
-    sim.Char('o', wxMOD_CONTROL);
-    EXPECT_TRUE(Reached("OnMenuOpen"));
+    EXPECT_TRUE(Deliver(
+        [&](wxUIActionSimulator& sim) {
+            MoveOnto(sim, frame_->m_statusPanel);
+            frame_->m_openDiscFolderButton->SetFocus();
+            korvid_test::PumpEvents();
+            sim.Char('o', wxMOD_CONTROL);
+        },
+        "OnMenuOpen"));
 }
 
 TEST_F(MainFrameBaseInputTest, ButtonDownActsBeforeTheButtonIsReleased)
@@ -92,21 +107,23 @@ TEST_F(MainFrameBaseInputTest, ButtonDownActsBeforeTheButtonIsReleased)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.handler);
-        frame_->calls.clear();
-        PressOn(c.target);
-        EXPECT_TRUE(Reached(c.handler));
-        Release();
+        EXPECT_TRUE(Deliver(
+            [&](wxUIActionSimulator& sim) {
+                MoveOnto(sim, c.target);
+                sim.MouseDown();
+            },
+            c.handler));
     }
 }
 
 TEST_F(MainFrameBaseInputTest, ClickingClearReachesItsHandler)
 {
-    wxUIActionSimulator sim;
-    sim.MouseMove(frame_->m_clearErrorsButton->GetScreenRect().GetPosition() +
-                  frame_->m_clearErrorsButton->GetSize() / 2);
-    korvid_test::PumpEvents();
-    sim.MouseClick();
-    EXPECT_TRUE(Reached("OnClearErrors"));
+    EXPECT_TRUE(Deliver(
+        [&](wxUIActionSimulator& sim) {
+            MoveOnto(sim, frame_->m_clearErrorsButton);
+            sim.MouseClick();
+        },
+        "OnClearErrors"));
 }
 
 }  // namespace

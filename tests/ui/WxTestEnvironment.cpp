@@ -4,10 +4,19 @@
 #include <wx/app.h>
 #include <wx/image.h>
 #include <wx/init.h>
+#include <wx/log.h>
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <string>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -24,10 +33,51 @@ void FailOnToolkitAssert(const wxString& file, int line, const wxString& func, c
         << msg.utf8_str().data();
 }
 
+// Window tests give real keyboard and mouse input, which lands on whatever
+// window is on top of the display. Test programs that share one display
+// therefore take turns: each holds this lock while its windows exist.
+class DisplayLock {
+public:
+    void Acquire()
+    {
+#ifndef _WIN32
+        const char* display = std::getenv("DISPLAY");
+        std::string name = display ? display : "none";
+        for (char& c : name) {
+            if (c == '/' || c == ':') {
+                c = '_';
+            }
+        }
+        const std::string path = "/tmp/korvid-window-tests" + name + ".lock";
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        // Without the lock the tests still run; they only lose their turn.
+        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+#endif
+    }
+
+    void Release()
+    {
+#ifndef _WIN32
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+#endif
+    }
+
+private:
+    int fd_ = -1;
+};
+
 class WxEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
+        lock_.Acquire();
+        // Start-up problems of the toolkit are logged before any window
+        // exists; they must reach the test output.
+        delete wxLog::SetActiveTarget(new wxLogStderr);
         wxApp::SetInstance(new TestApp);
         static char name[] = "ui_tests";
         static char* argv[] = {name, nullptr};
@@ -42,15 +92,16 @@ public:
 
     void TearDown() override
     {
-        if (!started_) {
-            return;
+        if (started_) {
+            korvid_test::PumpEvents();
+            wxTheApp->OnExit();
+            wxEntryCleanup();
         }
-        korvid_test::PumpEvents();
-        wxTheApp->OnExit();
-        wxEntryCleanup();
+        lock_.Release();
     }
 
 private:
+    DisplayLock lock_;
     bool started_ = false;
 };
 
@@ -58,6 +109,28 @@ private:
 const ::testing::Environment* const kWxEnvironment = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
 
 }  // namespace
+
+// The desktop libraries under the toolkit keep caches (fonts, the session bus,
+// type registries) until the process ends; the leak checker of sanitizer
+// builds is told to look past them. Leaks of this project's code or of the
+// toolkit's own objects are still reported.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n"
+           "leak:libdbus-1.so\n"
+           "leak:libglib-2.0.so\n"
+           "leak:libgobject-2.0.so\n"
+           "leak:libgio-2.0.so\n"
+           "leak:libgtk-3.so\n"
+           "leak:libgdk-3.so\n"
+           "leak:libpango-1.0.so\n"
+           "leak:libpangoft2-1.0.so\n"
+           "leak:libcairo.so\n"
+           "leak:libharfbuzz.so\n"
+           "leak:libatk-1.0.so\n"
+           "leak:libatk-bridge-2.0.so\n"
+           "leak:libatspi.so\n";
+}
 
 namespace korvid_test {
 

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "DiscImageFixtures.h"
+#include "WorkerFixture.h"
+#include "support/Matchers.h"
+
+namespace {
+
+using korvid_test::WaitFor;
+
+DriveInfo DriveWith(std::shared_ptr<IPolicy> policy, const std::vector<std::wstring>& images) {
+    DriveInfo drive;
+    drive.rootPath = L"/media/k/";
+    drive.policy = std::move(policy);
+    for (const std::wstring& name : images) drive.discImages.push_back(DiscInfo{name, "", {}});
+    return drive;
+}
+
+TEST(WorkerNormalizePolicyTest, EntriesBecomeExactlyTheImagesOnTheDrive) {
+    auto factory = PolicyFactory::GetInstance();
+    const struct {
+        const char* name;
+        std::string policyText;
+        std::vector<std::wstring> images;
+        std::wstring expectedDefault;
+        PolicyEntryMap expectedEntries;
+    } cases[] = {
+        {"no policy file yet", "", {L"b.ldimg", L"a.ldimg"}, L"b.ldimg",
+         {{L"a.ldimg", {true, false}}, {L"b.ldimg", {true, false}}}},
+        {"stale entry dropped, flags kept, default kept",
+         R"({"default": "x.ldimg", "discs": {"a.ldimg": {"instantSeeking": true}, "gone.ldimg": {"isRequired": true}}})",
+         {L"a.ldimg", L"c.ldimg"}, L"x.ldimg", {{L"a.ldimg", {true, true}}, {L"c.ldimg", {true, false}}}},
+        {"older required form", R"({"default": "", "required": ["a.ldimg"]})", {L"a.ldimg"}, L"a.ldimg",
+         {{L"a.ldimg", {true, false}}}},
+        {"names compared exactly", R"({"default": "", "discs": {"A.ldimg": {"instantSeeking": true}}})",
+         {L"a.ldimg"}, L"a.ldimg", {{L"a.ldimg", {true, false}}}},
+        {"no images", R"({"default": "", "discs": {"gone.ldimg": {}}})", {}, L"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DriveInfo drive =
+            DriveWith(c.policyText.empty() ? factory->CreateEmpty() : factory->Deserialize(c.policyText), c.images);
+        Worker::NormalizePolicy(drive);
+        EXPECT_EQ(drive.policy->GetDefaultImageName(), c.expectedDefault);
+        EXPECT_EQ(drive.policy->GetAllEntries(), c.expectedEntries);
+        EXPECT_EQ(drive.discImages.size(), c.images.size()) << "the images are left alone";
+    }
+}
+
+class WorkerPolicyTest : public korvid_test::WorkerFixture {
+protected:
+    // A drive "d" with one image, scanned, its policy changed in memory the
+    // way the window changes it.
+    DriveInfo StartWithEditedDrive() {
+        MakeDrive("d");
+        korvid_test::WriteImageV2(dir.file("d/disc/a.ldimg"), "{}");
+        StartWorker({"d"});
+        DriveInfo drive = WaitForDrive("d");
+        EditPolicy(drive);
+        return drive;
+    }
+    static void EditPolicy(const DriveInfo& drive) {
+        PolicyEntryMap entries = drive.policy->GetAllEntries();
+        for (auto& entry : entries) entry.second.instantSeeking = !entry.second.instantSeeking;
+        drive.policy->SetAllEntries(entries);
+    }
+    std::string PolicyFile(const std::string& drive) {
+        return korvid_test::ReadFileBytes(dir.file(drive + "/disc/policy.json.txt"));
+    }
+};
+
+TEST_F(WorkerPolicyTest, SaveWritesThePolicyAndMarksItSaved) {
+    const DriveInfo drive = StartWithEditedDrive();
+    const std::string text = drive.policy->SerializeToJson();
+    ASSERT_NE(Drives()[Root("d")].savedPolicyText, text);
+
+    worker->SavePolicy(drive.policy, Root("d"));
+    EXPECT_EQ(PolicyFile("d"), text);
+    EXPECT_EQ(Drives()[Root("d")].savedPolicyText, text);
+    EXPECT_FALSE(korvid_test::PathExists(dir.file("d/disc/policy.json.txt.tmp")));
+
+    // A shorter text replaces the whole file.
+    drive.policy->SetAllEntries({});
+    drive.policy->SetDefaultImageName(L"");
+    worker->SavePolicy(drive.policy, Root("d"));
+    EXPECT_EQ(PolicyFile("d"), drive.policy->SerializeToJson());
+}
+
+TEST_F(WorkerPolicyTest, SaveForAnUnknownOrUnpluggedDriveThrows) {
+    const DriveInfo drive = StartWithEditedDrive();
+    EXPECT_THROW_MSG(worker->SavePolicy(drive.policy, Root("other")), "SavePolicy cannot find drive root");
+
+    std::filesystem::remove(dir.file("d/korvid"));
+    ASSERT_TRUE(WaitFor([&] { return !HasDrive("d"); }));
+    EXPECT_THROW_MSG(worker->SavePolicy(drive.policy, Root("d")), "SavePolicy cannot find drive root");
+}
+
+TEST_F(WorkerPolicyTest, FailedSaveLeavesThePreviousFileByteForByte) {
+    const DriveInfo drive = StartWithEditedDrive();
+    const std::string before = PolicyFile("d");
+    const std::string savedBefore = Drives()[Root("d")].savedPolicyText;
+    // The new text cannot be written where it has to go first; a read-only
+    // folder would not stop root.
+    dir.mkdir("d/disc/policy.json.txt.tmp");
+
+    EXPECT_THROW_MSG(worker->SavePolicy(drive.policy, Root("d")), "Error writing policy file");
+    EXPECT_EQ(PolicyFile("d"), before);
+    EXPECT_EQ(Drives()[Root("d")].savedPolicyText, savedBefore);
+}
+
+// Restores the file size limit and the SIGXFSZ disposition of the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, previous_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+    bool ok_ = false;
+};
+
+TEST_F(WorkerPolicyTest, SaveCutShortByAFullDriveLeavesThePreviousFile) {
+    const DriveInfo drive = StartWithEditedDrive();
+    const std::string before = PolicyFile("d");
+    const std::string savedBefore = Drives()[Root("d")].savedPolicyText;
+    {
+        // Writes stop after 20 bytes, as on a drive that fills up mid-save.
+        FileSizeLimit limit(20);
+        if (!limit.ok()) GTEST_SKIP() << "the file size limit cannot be set here";
+        EXPECT_THROW_MSG(worker->SavePolicy(drive.policy, Root("d")), "Error writing policy file");
+    }
+    EXPECT_EQ(PolicyFile("d"), before);
+    EXPECT_EQ(Drives()[Root("d")].savedPolicyText, savedBefore);
+    EXPECT_FALSE(korvid_test::PathExists(dir.file("d/disc/policy.json.txt.tmp")));
+}
+
+// The hook runs inside a scanning pass, after the pass took its copy of the
+// drives, when the pass reaches the new drive "late". The action runs on a
+// thread of its own, as the window thread would call it.
+class WorkerMergeTest : public WorkerPolicyTest {
+protected:
+    void DuringScanOfLateDrive(std::function<void()> action) {
+        const std::wstring trigger = Root("late") + L"disc/policy.json.txt";
+        fileUtil.SetHook([this, trigger, action](const std::wstring& path) {
+            if (path != trigger || fired.exchange(true)) return;
+            std::thread windowThread(action);
+            windowThread.join();
+        });
+        MakeDrive("late");
+    }
+    std::atomic<bool> fired{false};
+};
+
+TEST_F(WorkerMergeTest, SaveDuringAPassIsNotUndoneByItsStore) {
+    MakeDrive("d");
+    korvid_test::WriteImageV2(dir.file("d/disc/a.ldimg"), "{}");
+    StartWorker({"d", "late"});
+    const DriveInfo drive = WaitForDrive("d");
+    EditPolicy(drive);
+    const std::string text = drive.policy->SerializeToJson();
+
+    DuringScanOfLateDrive([&] { worker->SavePolicy(drive.policy, Root("d")); });
+    WaitForDrive("late");
+    ASSERT_TRUE(fired);
+    EXPECT_EQ(PolicyFile("d"), text);
+    EXPECT_EQ(Drives()[Root("d")].savedPolicyText, text);
+    EXPECT_EQ(Drives()[Root("d")].policy, drive.policy);
+}
+
+TEST_F(WorkerMergeTest, RefreshDuringAPassIsNotUndoneByItsStore) {
+    MakeDrive("d");
+    korvid_test::WriteImageV2(dir.file("d/disc/a.ldimg"), "{}");
+    StartWorker({"d", "late"});
+    const DriveInfo before = WaitForDrive("d");
+    ASSERT_EQ(before.discImages.size(), 1u);
+
+    DuringScanOfLateDrive([&] {
+        // As after a firmware install: the drive changed and is dropped so
+        // that the next pass reads it again.
+        korvid_test::WriteImageV2(dir.file("d/disc/b.ldimg"), "{}");
+        worker->RefreshDrive(Root("d"));
+    });
+    WaitForDrive("late");
+    ASSERT_TRUE(fired);
+    ASSERT_TRUE(WaitFor([&] { return HasDrive("d") && Drives()[Root("d")].discImages.size() == 2; }))
+        << "the refreshed drive must be scanned again";
+    EXPECT_NE(Drives()[Root("d")].policy, before.policy);
+}
+
+}  // namespace
