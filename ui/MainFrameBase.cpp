@@ -81,7 +81,7 @@ void MainFrameBase::BuildMenu()
     m_menubar = new wxMenuBar(0);
     m_menuFile = new wxMenu();
     m_menuFile->Append(new wxMenuItem(m_menuFile, kMenuOpenDiscFolder,
-                                      wxString("&Open disc folder") + wxT('\t') + wxT("Ctrl-O"),
+                                      "&Open disc folder\tCtrl-O",
                                       wxEmptyString, wxITEM_NORMAL));
     m_menubar->Append(m_menuFile, "File");
     SetMenuBar(m_menubar);

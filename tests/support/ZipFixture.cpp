@@ -68,20 +68,20 @@ CommandResult RunCommand(const std::vector<std::string>& arguments) {
 }
 
 void MakeZipPython(const std::string& path, const std::vector<ZipMember>& members) {
-    std::string spec;
+    std::string listing;
     for (const auto& m : members) {
-        spec += vekm::bin2hex(m.name.data(), m.name.size());
-        spec += m.deflate ? " d " : " s ";
-        spec += std::to_string(m.data.size()) + "\n" + m.data;
+        listing += vekm::bin2hex(m.name.data(), m.name.size());
+        listing += m.deflate ? " d " : " s ";
+        listing += std::to_string(m.data.size()) + "\n" + m.data;
     }
-    std::string specPath = path + ".members";
+    std::string listingPath = path + ".members";
     {
-        std::ofstream out(specPath, std::ios::binary | std::ios::trunc);
-        out.write(spec.data(), static_cast<std::streamsize>(spec.size()));
-        if (!out) throw std::runtime_error("cannot write " + specPath);
+        std::ofstream out(listingPath, std::ios::binary | std::ios::trunc);
+        out.write(listing.data(), static_cast<std::streamsize>(listing.size()));
+        if (!out) throw std::runtime_error("cannot write " + listingPath);
     }
-    CommandResult r = RunCommand({Which("python3"), "-c", kPythonWriter, path, specPath});
-    fs::remove(specPath);
+    CommandResult r = RunCommand({Which("python3"), "-c", kPythonWriter, path, listingPath});
+    fs::remove(listingPath);
     Check(r, "python3 zipfile");
 }
 

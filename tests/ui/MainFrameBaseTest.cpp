@@ -4,10 +4,9 @@
 #include "WxTestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <wx/accel.h>
 #include <wx/display.h>
 #include <wx/settings.h>
-#include <wx/tooltip.h>
-#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include <functional>
@@ -203,7 +202,7 @@ TEST_F(MainFrameBaseTest, WidgetTreeNestsAndColoursAsDesigned)
     EXPECT_TRUE(f->m_discGrid->IsColGrowable(4));
     EXPECT_TRUE(f->m_sideBar->HasFlag(wxVSCROLL));
     EXPECT_TRUE(f->m_discPanel->HasFlag(wxVSCROLL));
-    EXPECT_TRUE(f->m_sideBarLine->IsVertical() == false);
+    EXPECT_FALSE(f->m_sideBarLine->IsVertical());
     EXPECT_TRUE(f->m_buttonLine->IsVertical());
 
     // The right-hand column stacks its areas top to bottom in this order.

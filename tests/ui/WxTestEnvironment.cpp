@@ -9,6 +9,7 @@
 #include <wx/utils.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -81,9 +82,23 @@ public:
         wxApp::SetInstance(new TestApp);
         static char name[] = "ui_tests";
         static char* argv[] = {name, nullptr};
-        int argc = 1;
-        ASSERT_TRUE(wxEntryStart(argc, argv)) << "the toolkit cannot start: window tests need a display "
-                                                 "(run them under xvfb-run -a)";
+        // A virtual X server resets when its last client leaves, and refuses
+        // connections for a moment while it does; the test programs that
+        // take turns on it run into that.
+        bool started = false;
+        for (int attempt = 0; attempt < 10 && !started; ++attempt) {
+            if (attempt > 0) {
+                wxMilliSleep(200);
+                wxApp::SetInstance(new TestApp);
+            }
+            int argc = 1;
+            started = wxEntryStart(argc, argv);
+        }
+        if (!started) {
+            // A failed environment would only mark the tests as skipped.
+            std::fprintf(stderr, "the toolkit cannot start: window tests need a display (run them under xvfb-run -a)\n");
+            std::exit(1);
+        }
         started_ = true;
         ASSERT_TRUE(wxTheApp->CallOnInit());
         wxSetAssertHandler(&FailOnToolkitAssert);
