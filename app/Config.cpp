@@ -3,6 +3,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "vek/FileReplacer.h"
 #include "vek/StreamHelpers.h"
 #include "vek/VekFileStreamFactory.h"
 #include "vek/VekThreadMutexSafe.h"
@@ -90,20 +91,10 @@ void Config::Save(IBlockingStream* stream) {
 // start-up.
 void Config::Save(const std::wstring& folder) {
     auto hold = VekThreadMutexSafe::SafeLockEx(mutex_);
-    const std::wstring path = folder + kFileName;
-    const std::wstring tempPath = folder + kTempFileName;
-    const std::string text = ToText();
-
-    auto stream = VekFileStreamFactory::GetInstance(tempPath, VEK_OPEN_WRITE);
-    if (!stream) throw std::runtime_error("Unable to create config file");
-    try {
-        WriteText(stream.get(), text);
-        stream.reset();
-        if (!vek_move(path, tempPath)) throw std::runtime_error("Save failed");
-    } catch (...) {
-        stream.reset();
-        vek_delete(tempPath);
-        throw;
+    switch (FileReplacer::Replace(folder + kFileName, folder + kTempFileName, ToText())) {
+        case FileReplacer::Result::Done: return;
+        case FileReplacer::Result::CannotCreate: throw std::runtime_error("Unable to create config file");
+        case FileReplacer::Result::Failed: throw std::runtime_error("Save failed");
     }
 }
 

@@ -9,6 +9,8 @@ public:
     // Sets the file's size and leaves the position at the start; throws
     // std::runtime_error "Truncate failed".
     virtual void Truncate(uint64_t length) = 0;
+    // True when everything written has reached the storage device.
+    virtual bool Flush() = 0;
 
 protected:
     ~IVekFileStream() = default;

@@ -64,6 +64,8 @@ bool VekFileStream::CanWrite() { return true; }
 
 bool VekFileStream::CanSeek() { return true; }
 
+bool VekFileStream::Flush() { return vek_flush(file_); }
+
 void VekFileStream::Truncate(uint64_t length) {
     if (!vek_truncate(length, file_)) throw std::runtime_error("Truncate failed");
 }

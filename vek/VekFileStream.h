@@ -28,6 +28,7 @@ public:
     bool CanWrite() override;
     bool CanSeek() override;
     void Truncate(uint64_t length) override;
+    bool Flush() override;
     void DeleteInstance() override;
 
     VekFileStream(const VekFileStream&) = delete;

@@ -37,6 +37,10 @@ bool vek_get_size(uint64_t* size, vek_io* io);
 // Sets the size; afterwards the position is at the start whether it worked or not.
 bool vek_truncate(uint64_t length, vek_io* io);
 // Closes and frees; null is ignored.
+// Hands everything written so far to the storage device, so that a rename
+// that follows cannot leave an empty or cut-off file after a power loss.
+bool vek_flush(vek_io* io);
+
 void vek_close(vek_io* io);
 // Last write time in 100-nanosecond ticks since 1601-01-01 UTC; -1 if unreadable.
 int64_t vek_get_time_last_modified(vek_io* io);

@@ -179,6 +179,15 @@ bool vek_get_size(uint64_t* size, vek_io* io) {
     return true;
 }
 
+bool vek_flush(vek_io* io) {
+    if (!io) return false;
+    int r;
+    do {
+        r = ::fsync(io->fd);
+    } while (r < 0 && errno == EINTR);
+    return r == 0;
+}
+
 bool vek_truncate(uint64_t length, vek_io* io) {
     if (!io) return false;
     bool ok = length <= static_cast<uint64_t>(INT64_MAX);
@@ -302,7 +311,6 @@ bool EntryIsDirectory(DIR* dir, const dirent* entry) {
 bool vek_find_next(vek_find* find, std::wstring& name, bool& is_directory) {
     if (!find) return false;
     for (;;) {
-        errno = 0;
         const dirent* entry = ::readdir(find->dir);
         if (!entry) return false;
         std::wstring wide = vekm::str_conv(entry->d_name);

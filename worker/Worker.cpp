@@ -8,12 +8,12 @@
 #include "app/IFileUtil.h"
 #include "policy/IPolicyFactory.h"
 #include "updater/Manifest.h"
+#include "vek/FileReplacer.h"
 #include "vek/StreamHelpers.h"
 #include "vek/VekFileFinderFactory.h"
 #include "vek/VekFileStreamFactory.h"
 #include "vek/VekThreadMutexSafe.h"
 #include "vek/VekTimerUtil.h"
-#include "vek/vek_file.h"
 #include "vek/vekm_utf8.h"
 #include "worker/DiscImageScanner.h"
 #include "worker/drive_roots.h"
@@ -50,29 +50,6 @@ std::string PathForMessage(const std::wstring& path) {
     std::string out;
     vekm::ToUTF8(out, vekm::str_conv_vek(path));
     return out;
-}
-
-bool WriteAll(IBlockingStream& stream, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const uint32_t chunk = static_cast<uint32_t>(std::min<size_t>(text.size() - done, 1u << 20));
-        const uint32_t put = stream.Write(text.data() + done, chunk);
-        if (put == 0 || put > chunk) return false;
-        done += put;
-    }
-    return true;
-}
-
-// Writes the text to the open temporary file, closes it and renames it over
-// the target. On any failure the temporary file is removed and the target is
-// left as it was.
-bool ReplaceFileFromTemp(std::shared_ptr<IBlockingStream> temp, const std::wstring& tempPath,
-                         const std::wstring& targetPath, const std::string& text) {
-    const bool written = temp && WriteAll(*temp, text);
-    temp.reset();
-    if (written && vek_move(targetPath, tempPath)) return true;
-    vek_delete(tempPath);
-    return false;
 }
 
 }  // namespace
@@ -252,15 +229,7 @@ void Worker::CreateMissingPolicyFile(DriveInfo& drive) {
     const std::wstring path = PolicyPath(drive.rootPath);
     if (fileUtil_->FileExists(path)) return;
     const std::string text = drive.policy->SerializeToJson();
-    const std::wstring tempPath = path + kPolicyTempSuffix;
-    std::shared_ptr<IBlockingStream> temp;
-    try {
-        temp = fileUtil_->Create(tempPath);
-    } catch (const std::runtime_error&) {
-        LogError("Unable to write policy file to disk.");
-        return;
-    }
-    if (!ReplaceFileFromTemp(std::move(temp), tempPath, path, text)) {
+    if (FileReplacer::Replace(path, path + kPolicyTempSuffix, text) != FileReplacer::Result::Done) {
         LogError("Unable to write policy file to disk.");
         return;
     }
@@ -330,9 +299,7 @@ void Worker::SavePolicy(std::shared_ptr<IPolicy> /*policy*/, const std::wstring&
     if (drive == drives_.end()) throw std::runtime_error("SavePolicy cannot find drive root");
     const std::string text = drive->second.policy->SerializeToJson();
     const std::wstring path = PolicyPath(root);
-    const std::wstring tempPath = path + kPolicyTempSuffix;
-    auto temp = VekFileStreamFactory::GetInstance(tempPath, VEK_OPEN_WRITE);
-    if (!temp || !ReplaceFileFromTemp(std::move(temp), tempPath, path, text)) {
+    if (FileReplacer::Replace(path, path + kPolicyTempSuffix, text) != FileReplacer::Result::Done) {
         throw std::runtime_error("Error writing policy file");
     }
     drive->second.savedPolicyText = text;

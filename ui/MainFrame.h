@@ -1,0 +1,174 @@
+#pragma once
+// MainFrame: the application's only window. A 1 ms toolkit timer drives it:
+// every tick lets the updater advance, and at most every 50 ms a polling
+// pass reads the selection facade and the worker and redraws only what
+// changed: the error drawer, the sidebar of drives and boards, the disc
+// table and the board log.
+//
+// Threading: user-interface thread only, like every toolkit window. It
+// reaches the worker thread's state only through IManager and IWorker,
+// whose accessors copy under the worker's lock.
+// Errors: nothing is shown in a message box. A std::exception raised while
+// handling a click or during a polling pass is appended to the worker's
+// error log (IWorker::LogError), which the next pass shows in the error
+// drawer; no exception leaves a handler or the timer.
+// Ownership: the services are owned by the application and outlive the
+// window. The toolkit owns the window and its children and destroys them
+// when the window is closed.
+#include <wx/checkbox.h>
+#include <wx/radiobut.h>
+#include <wx/timer.h>
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/MainFrameBase.h"
+
+class IConfig;
+class IManager;
+class IPolicy;
+class IUpdateDrawer;
+class IUpdater;
+class IVersion;
+class IWorker;
+
+// User data of each sidebar entry's click binding: a drive's root path, or a
+// board's address for a board entry.
+class SidebarEventData : public wxObject {
+public:
+    SidebarEventData(std::wstring rootPath, std::string address)
+        : rootPath(std::move(rootPath)), address(std::move(address))
+    {
+    }
+
+    std::wstring rootPath;
+    std::string address;
+};
+
+// User data of each disc table control's binding: which control it is and
+// the image file name, the key of its policy entry.
+class EventData : public wxObject {
+public:
+    static constexpr int32_t kStartupDisc = 0;
+    static constexpr int32_t kInstantSeeking = 1;
+
+    EventData(int32_t kind, std::wstring fileName) : kind(kind), fileName(std::move(fileName)) {}
+
+    int32_t kind;
+    std::wstring fileName;
+};
+
+class MainFrame : public MainFrameBase, public wxTimer {
+public:
+    // Polling passes run at most this often.
+    static constexpr uint32_t kPollIntervalMs = 50;
+
+    // updater and drawer may be null: the update drawer, the install row and
+    // the status line then stay hidden. The window starts its timer before
+    // it returns; start-up shows it.
+    MainFrame(IManager* manager, IUpdater* updater, IUpdateDrawer* drawer, IVersion* version, IConfig* config,
+              IWorker* worker, wxWindow* parent);
+    ~MainFrame() override;
+
+    MainFrame(const MainFrame&) = delete;
+    MainFrame& operator=(const MainFrame&) = delete;
+
+    // The timer tick: the updater's step, then a polling pass once 50 ms
+    // have passed since the previous one.
+    void Notify() override;
+
+protected:
+    // One polling pass, without the throttle.
+    void PollingPass();
+
+    // Redraws of one area each, from the models.
+    void RefreshErrorDrawer();
+    void RefreshUpdateDrawer();
+    void RefreshStatusBar();
+    void UpdateInstallGauge();
+    void RefreshSideBar();
+    void RefreshDevice();
+    void UpdateDeviceLog();
+    void InitListCtrl(bool showAdvanced);
+
+    // Sets the picture when the file exists; answers whether it did.
+    static bool SetImageConditional(wxStaticBitmap* bitmap, const wxString& path);
+    // A new picture child of parent when the file exists; null otherwise.
+    static wxStaticBitmap* LoadImageConditional(wxWindow* parent, wxWindowID id, const wxString& path);
+
+    void MainFrameBaseOnClose(wxCloseEvent& event) override;
+    void OnMenuOpen(wxCommandEvent& event) override;
+    void OnErrorExpand(wxMouseEvent& event) override;
+    void OnClearErrors(wxCommandEvent& event) override;
+    void OnExpandLeftClick(wxMouseEvent& event) override;
+    void OnUpdateClicked(wxMouseEvent& event) override;
+    void OnInstallCanceled(wxMouseEvent& event) override;
+    void OnSaveChanges(wxCommandEvent& event) override;
+    void OnOpenDiscFolder(wxCommandEvent& event) override;
+    void OnCheckedShowAdvanced(wxCommandEvent& event) override;
+    void OnCopyLog(wxCommandEvent& event) override;
+    void OnSidebarLeftClick(wxMouseEvent& event);
+    void OnRadioButtonChanged(wxCommandEvent& event);
+    void OnCheckboxChanged(wxCommandEvent& event);
+
+    // The clock of the polling throttle and the desktop's file browser;
+    // window tests put their own in.
+    virtual uint32_t Now();
+    virtual void OpenFolderInFileBrowser(const std::wstring& folder);
+
+    // Millisecond time stamp of the last polling pass.
+    uint32_t lastRefresh_ = 0;
+
+private:
+    void ApplyErrors();
+    void ApplySelection(uint32_t selectionChecksum);
+    void ApplyMenuState();
+
+    void DisconnectSideBarEvents();
+    void AddDriveEntry(const std::wstring& root, const std::wstring& selectedRoot, const std::string& summary);
+    void AddBoardEntry(const std::string& address, const std::string& selectedAddress);
+    void FinishSideBarEntry(wxPanel* panel, const std::vector<wxWindow*>& clickable,
+                            const std::wstring& root, const std::string& address);
+    void CopyBoardLogToClipboard();
+
+    void InitListCtrlPart2(bool showAdvanced);
+    void DisconnectListCtrlEvents();
+    void AddToFlexSizerHelperForTitle(wxWindow* parent, const wxString& title, const wxString& help);
+    void AddToFlexSizerHelperForText(wxWindow* parent, const wxString& text, const wxString& help);
+    void AddToFlexSizerHelperForRadioButton(wxWindow* parent, bool value, EventData* data, const wxString& help);
+    void AddToFlexSizerHelperForCheckbox(wxWindow* parent, bool value, bool enabled, EventData* data,
+                                         const wxString& label);
+    void AddTableFiller(long style, bool windowColour);
+    std::shared_ptr<IPolicy> GetActivePolicy();
+
+    void LogError(const std::exception& e);
+
+    IConfig* config_;
+    IManager* manager_;
+    IUpdater* updater_;
+    IUpdateDrawer* drawer_;
+    IWorker* worker_;
+    bool drawnDrawerVisible_ = false;
+    bool drawnDrawerExpanded_ = false;
+    bool drawnUpdateButtonEnabled_ = false;
+    bool openMenuEnabled_ = true;
+    bool drawnErrorsPresent_ = false;
+    bool drawnErrorsExpanded_ = false;
+    std::string drawnDrawerText_;
+    uint32_t drawnSelectionChecksum_ = 0;
+    bool discTableStale_ = false;
+    std::vector<wxCheckBox*> tableCheckBoxes_;
+    std::vector<wxRadioButton*> tableRadioButtons_;
+    std::vector<wxWindow*> sideBarPanels_;
+    std::list<std::string> errors_;
+    bool errorsExpanded_ = false;
+    IVersion* version_;
+    std::string boardLog_;
+    std::string boardLogAddress_;
+    // The board log was put on the clipboard when its board was left; it is
+    // not put there again on every later rebuild of the sidebar.
+    bool boardLogHandedOver_ = false;
+};

@@ -1,0 +1,32 @@
+#include "vek/FileReplacer.h"
+
+#include <algorithm>
+
+#include "vek/VekFileStream.h"
+#include "vek/vek_file.h"
+
+namespace {
+
+bool WriteAll(IVekFileStream& stream, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const uint32_t chunk = static_cast<uint32_t>(std::min<size_t>(bytes.size() - done, 1u << 20));
+        const uint32_t put = stream.Write(bytes.data() + done, chunk);
+        if (put == 0 || put > chunk) return false;
+        done += put;
+    }
+    return true;
+}
+
+}  // namespace
+
+FileReplacer::Result FileReplacer::Replace(const std::wstring& target, const std::wstring& temp,
+                                           const std::string& bytes) {
+    auto stream = VekFileStream::GetInstanceFileStream(temp, VEK_OPEN_WRITE);
+    if (!stream) return Result::CannotCreate;
+    const bool written = WriteAll(*stream, bytes) && stream->Flush();
+    stream.reset();
+    if (written && vek_move(target, temp)) return Result::Done;
+    vek_delete(temp);
+    return Result::Failed;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Replaces a file's whole content so that a crash, a full disk, a pulled
+// drive or a power loss leaves either the old file or the new one, never an
+// empty or cut-off file: the bytes go to a temporary file beside the target,
+// reach the device, and are renamed over the target in one step. On failure
+// the temporary file is removed and the target is left as it was. Nothing
+// here throws.
+#include <string>
+
+class FileReplacer {
+public:
+    enum class Result {
+        Done,
+        CannotCreate,  // the temporary file could not be created
+        Failed,        // writing, flushing or renaming failed
+    };
+
+    static Result Replace(const std::wstring& target, const std::wstring& temp, const std::string& bytes);
+};
