@@ -15,6 +15,8 @@
 
 using DriveRootSet = std::set<std::wstring>;
 using DriveInfoMap = std::map<std::wstring, DriveInfo>;
+// Board address (dotted IPv4 text) to the clock value when it was last heard.
+using BoardAddressMap = std::map<std::string, uint32_t>;
 
 class IWorker {
 public:
@@ -34,6 +36,15 @@ public:
     // policy file"; on failure the file on the drive and the saved text are
     // unchanged.
     virtual void SavePolicy(std::shared_ptr<IPolicy> policy, const std::wstring& root) = 0;
+    // Boards heard on the network, and a counter raised by one for every
+    // board added or removed, so the window can tell cheaply that the list
+    // changed.
+    virtual BoardAddressMap EnumerateKorvidIpAddresses() = 0;
+    virtual uint32_t GetKorvidIpAddressesChangeCount() = 0;
+    // The board whose log the user wants to watch; the worker thread connects.
+    virtual void AttachToKorvidDevice(const std::string& address) = 0;
+    // Text received from the connected board since the previous call.
+    virtual std::string GetKorvidDeviceLog() = 0;
     virtual bool DiscAndPlayerIDsSuccessfullyLoaded() = 0;
     // Appends one message to the error log.
     virtual void LogError(const std::string& message) = 0;

@@ -310,6 +310,28 @@ bool Worker::DiscAndPlayerIDsSuccessfullyLoaded() {
     return idDatabaseLoaded_;
 }
 
+BoardAddressMap Worker::EnumerateKorvidIpAddresses() {
+    auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+    return boardAddresses_;
+}
+
+uint32_t Worker::GetKorvidIpAddressesChangeCount() {
+    auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+    return boardAddressesChangeCount_;
+}
+
+void Worker::AttachToKorvidDevice(const std::string& address) {
+    auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+    requestedBoardAddress_ = address;
+}
+
+std::string Worker::GetKorvidDeviceLog() {
+    auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+    std::string out;
+    out.swap(boardLog_);
+    return out;
+}
+
 void Worker::LogError(const std::string& message) {
     auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
     errorLog_.push_back(message);

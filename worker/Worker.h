@@ -40,6 +40,10 @@ public:
     DriveInfoMap EnumerateKorvidDriveInfo() override;
     void SavePolicy(std::shared_ptr<IPolicy> policy, const std::wstring& root) override;
     bool DiscAndPlayerIDsSuccessfullyLoaded() override;
+    BoardAddressMap EnumerateKorvidIpAddresses() override;
+    uint32_t GetKorvidIpAddressesChangeCount() override;
+    void AttachToKorvidDevice(const std::string& address) override;
+    std::string GetKorvidDeviceLog() override;
     void LogError(const std::string& message) override;
     std::list<std::string> GetErrorLog() override;
 
@@ -91,4 +95,11 @@ private:
     std::map<uint32_t, std::string> playerNames_;
     DriveInfoMap drives_;
     std::list<std::string> errorLog_;
+
+    // Boards, guarded by mutex_. Discovery and the board link arrive with the
+    // network code; until then the list stays empty.
+    BoardAddressMap boardAddresses_;
+    uint32_t boardAddressesChangeCount_ = 0;
+    std::string requestedBoardAddress_;
+    std::string boardLog_;
 };
