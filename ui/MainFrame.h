@@ -62,6 +62,17 @@ public:
 };
 
 class MainFrame : public MainFrameBase, public wxTimer {
+    // Forwards an event from a rebuilt control to a handler of the frame.
+    // The frame is an event handler twice over (window and timer), so its
+    // handlers are bound through these; binding and unbinding name the same
+    // object, which is how the toolkit matches them.
+    template <typename Event>
+    struct Forward {
+        MainFrame* frame;
+        void (MainFrame::*handler)(Event&);
+        void operator()(Event& event) const { (frame->*handler)(event); }
+    };
+
 public:
     // Polling passes run at most this often.
     static constexpr uint32_t kPollIntervalMs = 50;
@@ -171,4 +182,8 @@ private:
     // The board log was put on the clipboard when its board was left; it is
     // not put there again on every later rebuild of the sidebar.
     bool boardLogHandedOver_ = false;
+
+    const Forward<wxMouseEvent> sideBarClick_{this, &MainFrame::OnSidebarLeftClick};
+    const Forward<wxCommandEvent> radioChanged_{this, &MainFrame::OnRadioButtonChanged};
+    const Forward<wxCommandEvent> checkboxChanged_{this, &MainFrame::OnCheckboxChanged};
 };

@@ -11,13 +11,9 @@
 // gathering data" or what IWorker::SavePolicy throws. A throwing setter
 // leaves the selection as it was.
 #include <cstdint>
-#include <map>
 #include <string>
 
 #include "worker/IWorker.h"
-
-// Board address text (dotted decimal) -> millisecond time it was last heard.
-using BoardAddressMap = std::map<std::string, uint32_t>;
 
 class IManager {
 public:

@@ -41,11 +41,7 @@ Manager::Manager(IWorker* worker) : worker_(worker) {}
 
 DriveInfoMap Manager::GetDriveInfo() { return worker_->EnumerateKorvidDriveInfo(); }
 
-BoardAddressMap Manager::GetKorvidIpInfo()
-{
-    auto boards = worker_->EnumerateKorvidIpAddresses();
-    return BoardAddressMap(boards.begin(), boards.end());
-}
+BoardAddressMap Manager::GetKorvidIpInfo() { return worker_->EnumerateKorvidIpAddresses(); }
 
 std::wstring Manager::GetSelectedDrivePath()
 {

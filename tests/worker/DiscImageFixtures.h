@@ -30,9 +30,11 @@ inline std::string IdPayloadV1(uint32_t first, uint32_t second, uint32_t third =
 
 inline std::string IdPayloadV2(const std::string& json) { return "2LDI" + json; }
 
-// Writes a container holding the blobs to path (a new file).
+// Writes a container holding the blobs to path, replacing what it held.
 inline void WriteContainer(const std::string& path, const std::vector<FixtureBlob>& blobs) {
-    auto stream = VekFileStreamFactory::CreateInstance(path, VEK_OPEN_READWRITE);
+    // Read and write: the writer reads the file back for its digest.
+    auto stream = VekFileStreamFactory::CreateInstanceFileStream(path, VEK_OPEN_READWRITE);
+    stream->Truncate(0);
     auto container = VekContainerFactory::CreateInstance(stream.get(), false);
     ASSERT_TRUE(container->WriteHeader());
     for (const FixtureBlob& blob : blobs) {

@@ -148,6 +148,12 @@ TEST_F(DiscImageScannerTest, ForeignAndMissingFilesFail) {
     EXPECT_THROW_MSG(Scan(dir.write("text.ldimg", "just some text, no container")),
                      "container header could not be read");
     EXPECT_THROW_MSG(Scan(dir.write("empty.ldimg", "")), "container header could not be read");
+    const std::string badMagic = dir.file("magic.ldimg");
+    WriteImage(badMagic, IdPayloadV1(1, 2));
+    std::string bytes = korvid_test::ReadFileBytes(badMagic);
+    bytes[3] = 'X';
+    dir.write("magic.ldimg", bytes);
+    EXPECT_THROW_MSG(Scan(badMagic), "container header could not be read");
     const std::string missing = dir.file("missing.ldimg");
     EXPECT_THROW_MSG(Scan(missing), missing + " could not be opened");
 }

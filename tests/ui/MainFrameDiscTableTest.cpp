@@ -1,0 +1,208 @@
+#include "ui/MainFrame.h"
+
+#include <gtest/gtest.h>
+#include <wx/filefn.h>
+
+#include <string>
+#include <vector>
+
+#include "MainFrameFixture.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using korvid_test::DiscRow;
+using korvid_test::FindChild;
+using korvid_test::MainFrameFixture;
+using korvid_test::Utf8;
+
+using Texts = std::vector<std::string>;
+using Radios = std::vector<bool>;
+
+const std::wstring kRoot = L"/media/korvid/";
+
+class MainFrameDiscTableTest : public MainFrameFixture {
+protected:
+    void ThreeImagesSecondAtStartup()
+    {
+        worker_.AddDrive(kRoot, {{L"dl.ldimg", "Dragon's Lair"}, {L"sa.ldimg", "Space Ace"}, {L"tm.ldimg", "Thayer's Quest"}},
+                         L"sa.ldimg");
+    }
+
+    std::shared_ptr<IPolicy> Policy() { return worker_.drives[kRoot].policy; }
+};
+
+TEST_F(MainFrameDiscTableTest, ShowsOneRowPerImageWithTheStartupDiscChosen)
+{
+    ThreeImagesSecondAtStartup();
+    auto& frame = Frame();
+    EXPECT_TRUE(frame.m_discPanel->IsShown());
+    EXPECT_EQ(TableTitles(), (Texts{"File name", "Disc name", "Load when Korvid starts"}));
+    const std::vector<DiscRow> rows = TableRows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].fileName, "dl.ldimg");
+    EXPECT_EQ(rows[0].discName, "Dragon's Lair");
+    EXPECT_EQ(rows[2].fileName, "tm.ldimg");
+    EXPECT_EQ(rows[2].discName, "Thayer's Quest");
+    EXPECT_EQ(StartupRadios(), (Radios{false, true, false}));
+    EXPECT_FALSE(frame.m_saveChangesButton->IsEnabled());
+
+    // Only the last, empty column takes the extra width.
+    EXPECT_EQ(frame.m_discGrid->GetCols(), 4);
+    EXPECT_TRUE(frame.m_discGrid->IsColGrowable(3));
+    EXPECT_FALSE(frame.m_discGrid->IsColGrowable(0));
+}
+
+TEST_F(MainFrameDiscTableTest, ChoosingADiscEnablesSaveUntilThePolicyMatchesTheDriveAgain)
+{
+    ThreeImagesSecondAtStartup();
+    auto& frame = Frame();
+    ChooseStartupDisc(2);
+    EXPECT_EQ(Policy()->GetDefaultImageName(), L"tm.ldimg");
+    frame.Pass();
+    EXPECT_EQ(StartupRadios(), (Radios{false, false, true}));
+    EXPECT_TRUE(frame.m_saveChangesButton->IsEnabled());
+
+    ChooseStartupDisc(1);
+    frame.Pass();
+    EXPECT_EQ(StartupRadios(), (Radios{false, true, false}));
+    EXPECT_FALSE(frame.m_saveChangesButton->IsEnabled());
+}
+
+TEST_F(MainFrameDiscTableTest, SavingWritesThroughTheFacadeAndDisablesSave)
+{
+    ThreeImagesSecondAtStartup();
+    auto& frame = Frame();
+    ChooseStartupDisc(0);
+    frame.Pass();
+    ASSERT_TRUE(frame.m_saveChangesButton->IsEnabled());
+
+    Click(frame.m_saveChangesButton);
+    EXPECT_EQ(worker_.drives[kRoot].savedPolicyText, Policy()->SerializeToJson());
+    frame.Pass();
+    EXPECT_FALSE(frame.m_saveChangesButton->IsEnabled());
+    EXPECT_EQ(StartupRadios(), (Radios{true, false, false}));
+}
+
+TEST_F(MainFrameDiscTableTest, AFailedSaveShowsTheMessageAndKeepsSaveEnabled)
+{
+    ThreeImagesSecondAtStartup();
+    worker_.saveError = "Error writing policy file";
+    auto& frame = Frame();
+    ChooseStartupDisc(2);
+    frame.Pass();
+    Click(frame.m_saveChangesButton);
+    frame.Pass();
+    EXPECT_TRUE(frame.m_errorDrawer->IsShown());
+    EXPECT_EQ(Utf8(frame.m_errorTitle->GetLabelText()), "1 errors have occurred since they were last cleared");
+    EXPECT_EQ(worker_.logged, Texts{"Error writing policy file"});
+    EXPECT_TRUE(frame.m_saveChangesButton->IsEnabled());
+}
+
+TEST_F(MainFrameDiscTableTest, AdvancedOptionsAddTheDisabledInstantSeekingColumn)
+{
+    ThreeImagesSecondAtStartup();
+    auto& frame = Frame();
+    frame.m_showAdvancedCheckBox->SetValue(true);
+    wxCommandEvent event(wxEVT_CHECKBOX, frame.m_showAdvancedCheckBox->GetId());
+    event.SetInt(1);
+    frame.OnCheckedShowAdvanced(event);
+    frame.Pass();
+
+    EXPECT_EQ(TableTitles(), (Texts{"File name", "Disc name", "Load when Korvid starts", "Instant seeking"}));
+    EXPECT_EQ(frame.m_discGrid->GetCols(), 5);
+    EXPECT_TRUE(frame.m_discGrid->IsColGrowable(4));
+    EXPECT_FALSE(frame.m_discGrid->IsColGrowable(3));
+    for (const DiscRow& row : TableRows()) {
+        SCOPED_TRACE(row.fileName);
+        EXPECT_TRUE(row.hasInstantSeeking);
+        EXPECT_EQ(row.instantSeekingLabel, "Not supported yet");
+        EXPECT_FALSE(row.instantSeekingEnabled);
+    }
+    EXPECT_EQ(StartupRadios(), (Radios{false, true, false}));
+
+    event.SetInt(0);
+    frame.OnCheckedShowAdvanced(event);
+    frame.Pass();
+    EXPECT_EQ(frame.m_discGrid->GetCols(), 4);
+    EXPECT_EQ(TableTitles().size(), 3u);
+}
+
+TEST_F(MainFrameDiscTableTest, HelpIconsStandBesideTheTitlesThatHaveHelp)
+{
+    config_.showAdvanced = true;
+    ThreeImagesSecondAtStartup();
+    auto& frame = Frame();
+    const auto titleRow = TableCells().front();
+    EXPECT_EQ(FindChild<wxStaticBitmap>(titleRow[0]), nullptr);
+    EXPECT_EQ(FindChild<wxStaticBitmap>(titleRow[1]), nullptr);
+    auto* startupHelp = FindChild<wxStaticBitmap>(titleRow[2]);
+    ASSERT_NE(startupHelp, nullptr);
+    EXPECT_EQ(Utf8(startupHelp->GetToolTipText()), "When Korvid starts, it will automatically load this disc.");
+    auto* seekingHelp = FindChild<wxStaticBitmap>(titleRow[3]);
+    ASSERT_NE(seekingHelp, nullptr);
+    EXPECT_EQ(Utf8(seekingHelp->GetToolTipText()),
+              "If 'Instant seeking' is enabled, Korvid will usually perform faster than the original laserdisc "
+              "player.\n\nIf in doubt, leave this option unchecked.");
+    (void)frame;
+}
+
+TEST_F(MainFrameDiscTableTest, WithoutThePicturesTheTitlesStillShow)
+{
+    korvid_test::TempDir empty;
+    wxSetWorkingDirectory(wxString::FromUTF8(empty.path()));
+    ThreeImagesSecondAtStartup();
+    Frame();
+    EXPECT_EQ(TableTitles(), (Texts{"File name", "Disc name", "Load when Korvid starts"}));
+    for (wxWindow* cell : TableCells().front()) EXPECT_EQ(FindChild<wxStaticBitmap>(cell), nullptr);
+    EXPECT_FALSE(SideBar().front().hasPicture);
+    EXPECT_EQ(SideBar().front().texts, (Texts{"/media/korvid/", "Dragon's Lair..."}));
+}
+
+TEST_F(MainFrameDiscTableTest, ADriveWithoutImagesShowsOnlyTheTitles)
+{
+    worker_.AddDrive(kRoot, {});
+    auto& frame = Frame();
+    EXPECT_TRUE(frame.m_discPanel->IsShown());
+    EXPECT_EQ(TableTitles().size(), 3u);
+    EXPECT_TRUE(TableRows().empty());
+    EXPECT_FALSE(frame.m_saveChangesButton->IsEnabled());
+}
+
+TEST_F(MainFrameDiscTableTest, TheTableGoesWithTheDrive)
+{
+    ThreeImagesSecondAtStartup();
+    auto& frame = Frame();
+    ASSERT_TRUE(frame.m_discPanel->IsShown());
+    worker_.drives.clear();
+    frame.Pass();
+    EXPECT_FALSE(frame.m_discPanel->IsShown());
+
+    // A click that arrives for a drive that has gone changes nothing.
+    ThreeImagesSecondAtStartup();
+    frame.Pass();
+    const auto policy = Policy();
+    worker_.drives.clear();
+    ChooseStartupDisc(0);
+    EXPECT_EQ(policy->GetDefaultImageName(), L"sa.ldimg");
+    EXPECT_TRUE(worker_.logged.empty());
+}
+
+TEST_F(MainFrameDiscTableTest, UnsavedChoicesSurviveVisitingAnotherDrive)
+{
+    ThreeImagesSecondAtStartup();
+    worker_.AddDrive(L"/media/other/", {{L"x.ldimg", "X"}}, L"x.ldimg");
+    auto& frame = Frame();
+    frame.Pass();
+    ChooseStartupDisc(2);
+    frame.Pass();
+    manager_->SetSelectedDrivePath(L"/media/other/");
+    frame.Pass();
+    EXPECT_FALSE(frame.m_saveChangesButton->IsEnabled());
+    manager_->SetSelectedDrivePath(kRoot);
+    frame.Pass();
+    EXPECT_EQ(StartupRadios(), (Radios{false, false, true}));
+    EXPECT_TRUE(frame.m_saveChangesButton->IsEnabled());
+}
+
+}  // namespace

@@ -1,0 +1,375 @@
+#pragma once
+// The main window over small fakes of the worker and the settings and the
+// real selection facade, with the timer stopped: a test steps the clock and
+// calls Notify() itself, so every polling pass happens when the test says.
+// Reading helpers report what a user would see: sidebar entries, disc table
+// rows, the error drawer.
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/radiobut.h>
+#include <wx/settings.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/weakref.h>
+
+#include <list>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "WxTestEnvironment.h"
+#include "app/IConfig.h"
+#include "policy/PolicyFactory.h"
+#include "ui/MainFrame.h"
+#include "updater/Version.h"
+#include "worker/IWorker.h"
+#include "worker/Manager.h"
+
+namespace korvid_test {
+
+class FakeWorker : public IWorker {
+public:
+    DriveInfoMap drives;
+    BoardAddressMap boards;
+    uint32_t boardChangeCount = 0;
+    bool idsLoaded = false;
+    std::list<std::string> pendingErrors;
+    std::vector<std::string> logged;
+    std::string boardText;
+    std::string saveError;
+    int errorLogReads = 0;
+
+    DriveRootSet EnumerateKorvidDriveRootPaths() override { return {}; }
+    void RefreshDrive(const std::wstring&) override {}
+    DriveInfoMap EnumerateKorvidDriveInfo() override { return drives; }
+    void SavePolicy(std::shared_ptr<IPolicy> policy, const std::wstring& root) override
+    {
+        if (!saveError.empty()) throw std::runtime_error(saveError);
+        drives.at(root).savedPolicyText = policy->SerializeToJson();
+    }
+    BoardAddressMap EnumerateKorvidIpAddresses() override { return boards; }
+    uint32_t GetKorvidIpAddressesChangeCount() override { return boardChangeCount; }
+    void AttachToKorvidDevice(const std::string&) override {}
+    std::string GetKorvidDeviceLog() override
+    {
+        std::string text;
+        text.swap(boardText);
+        return text;
+    }
+    bool DiscAndPlayerIDsSuccessfullyLoaded() override { return idsLoaded; }
+    void LogError(const std::string& message) override
+    {
+        logged.push_back(message);
+        pendingErrors.push_back(message);
+    }
+    std::list<std::string> GetErrorLog() override
+    {
+        ++errorLogReads;
+        std::list<std::string> errors;
+        errors.swap(pendingErrors);
+        return errors;
+    }
+
+    // A drive whose policy names `startupDisc` and is saved as it stands.
+    void AddDrive(const std::wstring& root, const std::vector<std::pair<std::wstring, std::string>>& discs,
+                  const std::wstring& startupDisc = L"")
+    {
+        DriveInfo drive;
+        drive.rootPath = root;
+        drive.policy = PolicyFactory::GetInstance()->CreateEmpty();
+        PolicyEntryMap entries;
+        for (const auto& disc : discs) {
+            drive.discImages.push_back(DiscInfo{disc.first, disc.second, {}});
+            entries[disc.first] = PolicyEntry{true, false};
+        }
+        drive.policy->SetAllEntries(entries);
+        drive.policy->SetDefaultImageName(startupDisc);
+        drive.savedPolicyText = drive.policy->SerializeToJson();
+        drives[root] = drive;
+    }
+    void AddBoard(const std::string& address)
+    {
+        boards[address] = 0;
+        ++boardChangeCount;
+    }
+};
+
+class FakeConfig : public IConfig {
+public:
+    bool showAdvanced = false;
+    QualityEnum quality = QUALITY_STABLE;
+
+    void Save(IBlockingStream*) override {}
+    void Load(IBlockingStream*) override {}
+    void Save(const std::wstring&) override {}
+    void Load(const std::wstring&) override {}
+    bool GetUpdatesExpanded() override { return false; }
+    void SetUpdatesExpanded(bool) override {}
+    std::string GetCtrlHttpLastModified() override { return {}; }
+    void SetCtrlHttpLastModified(const std::string&) override {}
+    std::string GetCtrlHttpETag() override { return {}; }
+    void SetCtrlHttpETag(const std::string&) override {}
+    bool GetShowAdvanced() override { return showAdvanced; }
+    void SetShowAdvanced(bool show) override { showAdvanced = show; }
+    QualityEnum GetQuality() override { return quality; }
+    void SetQuality(QualityEnum value) override { quality = value; }
+};
+
+// MainFrame with a clock the test steps, a file browser that only notes
+// what it was asked to show, and its insides open for reading.
+class TestMainFrame : public MainFrame {
+public:
+    TestMainFrame(IManager* manager, IVersion* version, IConfig* config, IWorker* worker)
+        : MainFrame(manager, nullptr, nullptr, version, config, worker, nullptr)
+    {
+        Stop();
+        lastRefresh_ = clock;
+    }
+
+    uint32_t clock = 1000;
+    std::vector<std::wstring> openedFolders;
+    std::string openFailure;
+
+    // Lets the throttle pass and runs one polling pass.
+    void Pass()
+    {
+        clock += kPollIntervalMs;
+        Notify();
+    }
+
+    using MainFrame::OnCheckedShowAdvanced;
+    using MainFrame::OnClearErrors;
+    using MainFrame::OnCopyLog;
+    using MainFrame::OnErrorExpand;
+    using MainFrame::OnMenuOpen;
+    using MainFrame::OnOpenDiscFolder;
+    using MainFrame::OnSaveChanges;
+    using MainFrameBase::m_deviceLogPanel;
+    using MainFrameBase::m_deviceLogText;
+    using MainFrameBase::m_discGrid;
+    using MainFrameBase::m_discPanel;
+    using MainFrameBase::m_errorDrawer;
+    using MainFrameBase::m_errorExpandBitmap;
+    using MainFrameBase::m_errorText;
+    using MainFrameBase::m_errorTitle;
+    using MainFrameBase::m_installPanel;
+    using MainFrameBase::m_menubar;
+    using MainFrameBase::m_saveChangesButton;
+    using MainFrameBase::m_showAdvancedCheckBox;
+    using MainFrameBase::m_sideBar;
+    using MainFrameBase::m_sideBarSizer;
+    using MainFrameBase::m_statusPanel;
+    using MainFrameBase::m_updateDrawer;
+    using MainFrame::lastRefresh_;
+
+protected:
+    uint32_t Now() override { return clock; }
+    void OpenFolderInFileBrowser(const std::wstring& folder) override
+    {
+        if (!openFailure.empty()) throw std::runtime_error(openFailure);
+        openedFolders.push_back(folder);
+    }
+};
+
+// What one sidebar entry shows.
+struct SideBarEntry {
+    std::vector<std::string> texts;
+    bool highlighted = false;
+    bool boldLast = false;
+    bool hasPicture = false;
+};
+
+// What one row of the disc table shows.
+struct DiscRow {
+    std::string fileName;
+    std::string discName;
+    bool startup = false;
+    bool hasInstantSeeking = false;
+    std::string instantSeekingLabel;
+    bool instantSeekingEnabled = false;
+};
+
+inline std::string Utf8(const wxString& s) { return std::string(s.utf8_str().data()); }
+
+template <typename T>
+T* FindChild(wxWindow* parent)
+{
+    for (wxWindow* child : parent->GetChildren()) {
+        if (auto* found = dynamic_cast<T*>(child)) return found;
+    }
+    return nullptr;
+}
+
+template <typename T>
+std::vector<T*> FindChildren(wxWindow* parent)
+{
+    std::vector<T*> found;
+    for (wxWindow* child : parent->GetChildren()) {
+        if (auto* one = dynamic_cast<T*>(child)) found.push_back(one);
+    }
+    return found;
+}
+
+// Handles a left button press on the window as if the user clicked it.
+inline void ClickOn(wxWindow* window)
+{
+    wxMouseEvent event(wxEVT_LEFT_DOWN);
+    event.SetEventObject(window);
+    window->HandleWindowEvent(event);
+}
+
+class MainFrameFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previousFolder_ = wxGetCwd();
+        // The window finds its pictures relative to the working folder.
+        wxSetWorkingDirectory(wxString::FromUTF8(KORVID_SOURCE_DIR "/resources"));
+    }
+
+    void TearDown() override
+    {
+        if (frameRef_) frame_->Destroy();
+        PumpEvents();
+        wxSetWorkingDirectory(previousFolder_);
+    }
+
+    TestMainFrame& Frame()
+    {
+        if (!frame_) {
+            frame_ = new TestMainFrame(manager_.get(), version_.get(), &config_, &worker_);
+            frameRef_ = frame_;
+        }
+        return *frame_;
+    }
+
+    std::vector<SideBarEntry> SideBar()
+    {
+        std::vector<SideBarEntry> entries;
+        for (wxSizerItem* item : Frame().m_sideBarSizer->GetChildren()) {
+            auto* panel = dynamic_cast<wxPanel*>(item->GetWindow());
+            if (!panel) continue;
+            SideBarEntry entry;
+            entry.highlighted = panel->GetBackgroundColour() == wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+            entry.hasPicture = FindChild<wxStaticBitmap>(panel) != nullptr;
+            for (wxStaticText* text : FindChildren<wxStaticText>(panel)) {
+                entry.texts.push_back(Utf8(text->GetLabelText()));
+                entry.boldLast = text->GetFont().GetWeight() == wxFONTWEIGHT_BOLD;
+            }
+            entries.push_back(entry);
+        }
+        return entries;
+    }
+
+    // The sidebar's own texts, outside any entry.
+    std::vector<std::string> SideBarNotes()
+    {
+        std::vector<std::string> notes;
+        for (wxSizerItem* item : Frame().m_sideBarSizer->GetChildren()) {
+            if (auto* text = dynamic_cast<wxStaticText*>(item->GetWindow())) notes.push_back(Utf8(text->GetLabelText()));
+        }
+        return notes;
+    }
+
+    wxWindow* SideBarPanel(size_t index)
+    {
+        size_t seen = 0;
+        for (wxSizerItem* item : Frame().m_sideBarSizer->GetChildren()) {
+            auto* panel = dynamic_cast<wxPanel*>(item->GetWindow());
+            if (panel && seen++ == index) return panel;
+        }
+        ADD_FAILURE() << "no sidebar entry " << index;
+        return nullptr;
+    }
+
+    // The table's cell panels, row by row, the title row first.
+    std::vector<std::vector<wxWindow*>> TableCells()
+    {
+        std::vector<std::vector<wxWindow*>> rows;
+        const int columns = Frame().m_discGrid->GetCols();
+        std::vector<wxWindow*> row;
+        for (wxSizerItem* item : Frame().m_discGrid->GetChildren()) {
+            row.push_back(item->GetWindow());
+            if (int(row.size()) == columns) {
+                rows.push_back(row);
+                row.clear();
+            }
+        }
+        EXPECT_TRUE(row.empty()) << "the last row is incomplete";
+        return rows;
+    }
+
+    std::vector<std::string> TableTitles()
+    {
+        std::vector<std::string> titles;
+        auto rows = TableCells();
+        if (rows.empty()) return titles;
+        for (wxWindow* cell : rows.front()) {
+            if (auto* text = FindChild<wxStaticText>(cell)) titles.push_back(Utf8(text->GetLabelText()));
+        }
+        return titles;
+    }
+
+    std::vector<DiscRow> TableRows()
+    {
+        std::vector<DiscRow> result;
+        auto rows = TableCells();
+        for (size_t r = 1; r < rows.size(); ++r) {
+            DiscRow row;
+            row.fileName = Utf8(FindChild<wxStaticText>(rows[r][0])->GetLabelText());
+            row.discName = Utf8(FindChild<wxStaticText>(rows[r][1])->GetLabelText());
+            row.startup = FindChild<wxRadioButton>(rows[r][2])->GetValue();
+            if (rows[r].size() == 5) {
+                auto* box = FindChild<wxCheckBox>(rows[r][3]);
+                row.hasInstantSeeking = box != nullptr;
+                if (box) {
+                    row.instantSeekingLabel = Utf8(box->GetLabelText());
+                    row.instantSeekingEnabled = box->IsEnabled();
+                    EXPECT_FALSE(box->GetValue());
+                }
+            }
+            result.push_back(row);
+        }
+        return result;
+    }
+
+    std::vector<bool> StartupRadios()
+    {
+        std::vector<bool> states;
+        for (const DiscRow& row : TableRows()) states.push_back(row.startup);
+        return states;
+    }
+
+    // Chooses the start-up disc of a row as a click on its radio button does.
+    void ChooseStartupDisc(size_t row)
+    {
+        auto rows = TableCells();
+        ASSERT_LT(row + 1, rows.size());
+        auto* radio = FindChild<wxRadioButton>(rows[row + 1][2]);
+        radio->SetValue(true);
+        wxCommandEvent event(wxEVT_RADIOBUTTON, radio->GetId());
+        event.SetEventObject(radio);
+        event.SetInt(1);
+        radio->HandleWindowEvent(event);
+    }
+
+    void Click(wxButton* button)
+    {
+        wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+        event.SetEventObject(button);
+        button->HandleWindowEvent(event);
+    }
+
+    FakeWorker worker_;
+    FakeConfig config_;
+    std::shared_ptr<IVersion> version_ = Version::CreateInstance(1, 0, 25);
+    std::shared_ptr<IManager> manager_ = Manager::CreateInstance(&worker_);
+
+private:
+    TestMainFrame* frame_ = nullptr;
+    wxWeakRef<wxWindow> frameRef_;
+    wxString previousFolder_;
+};
+
+}  // namespace korvid_test

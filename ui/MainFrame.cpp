@@ -1,0 +1,745 @@
+#include "ui/MainFrame.h"
+
+#include <wx/bitmap.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/font.h>
+#include <wx/settings.h>
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+#include "app/IConfig.h"
+#include "policy/IPolicy.h"
+#include "ui/ui_shell.h"
+#include "ui/ui_window_icon.h"
+#include "updater/IVersion.h"
+#include "vek/VekFileIO.h"
+#include "vek/VekTimerUtil.h"
+#include "worker/IManager.h"
+#include "worker/IWorker.h"
+
+namespace {
+
+const char kExpandedPic[] = "manager_pics/expanded.png";
+const char kCollapsedPic[] = "manager_pics/collapsed.png";
+const char kUsbPic[] = "manager_pics/usb.png";
+const char kBoardPic[] = "manager_pics/korvid_pcb.png";
+const char kQuestionPic[] = "manager_pics/question.png";
+
+// Every control of a sidebar entry shares this id; clicks are told apart by
+// the data bound with them.
+constexpr wxWindowID kSideBarEntryId = 2;
+
+const char kNoDriveMessage[] = "No USB disk is inserted or worker thread is still gathering data";
+const char kStartupDiscHelp[] = "When Korvid starts, it will automatically load this disc.";
+const char kInstantSeekingHelp[] =
+    "If 'Instant seeking' is enabled, Korvid will usually perform faster than the original laserdisc player."
+    "\n\nIf in doubt, leave this option unchecked.";
+
+wxColour SystemColour(wxSystemColour which) { return wxSystemSettings::GetColour(which); }
+
+wxFont BoldFont()
+{
+    return wxFont(wxNORMAL_FONT->GetPointSize(), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD);
+}
+
+// Text from the drives and the boards is UTF-8 but not trusted to be valid:
+// a board's log may arrive cut in the middle of a character. Bytes that do
+// not form a character show as U+FFFD instead of losing the whole text.
+wxString FromUtf8Lenient(const std::string& text)
+{
+    wxString valid = wxString::FromUTF8(text.data(), text.size());
+    if (!valid.empty() || text.empty()) {
+        return valid;
+    }
+    std::wstring out;
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size()) {
+            out.push_back(L'\uFFFD');
+            ++i;
+            continue;
+        }
+        const wxString one = wxString::FromUTF8(text.data() + i, length);
+        if (one.empty()) {
+            out.push_back(L'\uFFFD');
+            ++i;
+            continue;
+        }
+        out += one.ToStdWstring();
+        i += length;
+    }
+    return wxString(out);
+}
+
+// A static text showing the text as it is: '&' is not a mnemonic here.
+wxStaticText* NewLabel(wxWindow* parent, wxWindowID id, const wxString& text)
+{
+    auto* label = new wxStaticText(parent, id, wxControl::EscapeMnemonics(text));
+    label->Wrap(-1);
+    return label;
+}
+
+void SetAndFit(wxWindow* window, wxSizer* sizer)
+{
+    window->SetSizer(sizer);
+    window->Layout();
+    sizer->Fit(window);
+}
+
+// A scrolled panel sizes its scrolling area to its contents, then places them.
+void ScrollingLayout(wxWindow* panel)
+{
+    panel->FitInside();
+    panel->Layout();
+}
+
+std::wstring DiscFolderOf(const std::wstring& root)
+{
+    const bool endsWithSeparator = !root.empty() && (root.back() == L'/' || root.back() == L'\\');
+    return root + (endsWithSeparator ? L"disc" : L"/disc");
+}
+
+std::string DriveSummary(const DriveInfo& drive)
+{
+    std::string summary;
+    if (!drive.discImages.empty()) {
+        summary = drive.discImages.front().discName;
+        if (drive.discImages.size() > 1) {
+            summary += "...";
+        }
+    }
+    return summary.empty() ? "No disc images installed" : summary;
+}
+
+size_t CountLineFeeds(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+}  // namespace
+
+MainFrame::MainFrame(IManager* manager, IUpdater* updater, IUpdateDrawer* drawer, IVersion* version,
+                     IConfig* config, IWorker* worker, wxWindow* parent)
+    : MainFrameBase(parent, wxID_ANY, "Korvid Manager", wxDefaultPosition, wxSize(1000, 450),
+                    wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL),
+      wxTimer(),
+      config_(config),
+      manager_(manager),
+      updater_(updater),
+      drawer_(drawer),
+      worker_(worker),
+      version_(version)
+{
+    lastRefresh_ = Now();
+    SetKorvidWindowIcon(*this);
+
+    const bool showAdvanced = config_->GetShowAdvanced();
+    m_showAdvancedCheckBox->SetValue(showAdvanced);
+    InitListCtrl(showAdvanced);
+    RefreshUpdateDrawer();
+    RefreshErrorDrawer();
+    RefreshStatusBar();
+    RefreshSideBar();
+    // The board log panel of the layout is hidden until a board is chosen.
+    RefreshDevice();
+
+    wxString title = "Korvid Manager " + wxString::FromUTF8(version_->GetString());
+    if (config_->GetQuality() == QUALITY_DEV) {
+        title += " [Using development/unstable builds!]";
+    }
+    SetTitle(title);
+
+    Start(1, wxTIMER_CONTINUOUS);
+}
+
+MainFrame::~MainFrame()
+{
+    Stop();
+    // The controls of the sidebar and the table are destroyed after this
+    // part of the frame; none of their events may reach it any more.
+    DisconnectSideBarEvents();
+    DisconnectListCtrlEvents();
+}
+
+uint32_t MainFrame::Now() { return VekTimerUtil::RefreshTimer(); }
+
+void MainFrame::OpenFolderInFileBrowser(const std::wstring& folder) { ui_open_folder(folder); }
+
+void MainFrame::LogError(const std::exception& e) { worker_->LogError(e.what()); }
+
+// --- polling ---
+
+void MainFrame::Notify()
+{
+    // An exception must not leave the toolkit's timer callback: it would end
+    // the program. It is shown in the error drawer like any other error.
+    try {
+        // The updater's step goes here once the updater exists.
+        const uint32_t now = Now();
+        if (VekTimerUtil::ElapsedBetween(lastRefresh_, now) < kPollIntervalMs) {
+            return;
+        }
+        lastRefresh_ = now;
+        PollingPass();
+    } catch (const std::exception& e) {
+        LogError(e);
+    }
+}
+
+void MainFrame::PollingPass()
+{
+    // The update drawer model is read here once it exists.
+    const uint32_t driveChecksum = manager_->GetDriveInfoChecksum();
+    const uint32_t boardChecksum = manager_->GetKorvidIpInfoChecksum();
+    ApplyErrors();
+    ApplySelection(driveChecksum ^ boardChecksum);
+    if (discTableStale_) {
+        InitListCtrl(config_->GetShowAdvanced());
+    }
+    RefreshStatusBar();
+    if (!manager_->GetSelectedIp().empty()) {
+        UpdateDeviceLog();
+    }
+    ApplyMenuState();
+}
+
+void MainFrame::ApplyErrors()
+{
+    std::list<std::string> arrived = worker_->GetErrorLog();
+    const bool present = !errors_.empty();
+    if (!arrived.empty()) {
+        errors_.splice(errors_.end(), arrived);
+        RefreshErrorDrawer();
+    } else if (present != drawnErrorsPresent_ || errorsExpanded_ != drawnErrorsExpanded_) {
+        RefreshErrorDrawer();
+    }
+    drawnErrorsPresent_ = present;
+    drawnErrorsExpanded_ = errorsExpanded_;
+}
+
+void MainFrame::ApplySelection(uint32_t selectionChecksum)
+{
+    if (selectionChecksum == drawnSelectionChecksum_) {
+        return;
+    }
+    RefreshSideBar();
+    InitListCtrl(config_->GetShowAdvanced());
+    RefreshDevice();
+    drawnSelectionChecksum_ = selectionChecksum;
+}
+
+void MainFrame::ApplyMenuState()
+{
+    const bool enabled = !manager_->GetSelectedDrivePath().empty();
+    if (enabled != openMenuEnabled_) {
+        m_menubar->Enable(kMenuOpenDiscFolder, enabled);
+        openMenuEnabled_ = enabled;
+    }
+}
+
+// --- error drawer ---
+
+void MainFrame::RefreshErrorDrawer()
+{
+    m_errorDrawer->Show(!errors_.empty());
+    SetImageConditional(m_errorExpandBitmap, errorsExpanded_ ? kExpandedPic : kCollapsedPic);
+    m_errorTitle->SetLabelText(
+        wxString::Format("%zu errors have occurred since they were last cleared", errors_.size()));
+    if (errorsExpanded_) {
+        wxString text;
+        for (const std::string& error : errors_) {
+            text += FromUtf8Lenient(error) + "\n";
+        }
+        m_errorText->ChangeValue(text);
+    }
+    m_errorText->Show(errorsExpanded_);
+    m_errorDrawer->InvalidateBestSize();
+    m_errorDrawer->Layout();
+    m_rightSizer->Layout();
+}
+
+void MainFrame::OnErrorExpand(wxMouseEvent&) { errorsExpanded_ = !errorsExpanded_; }
+
+void MainFrame::OnClearErrors(wxCommandEvent&) { errors_.clear(); }
+
+// --- update drawer and status line ---
+
+// The updater and its drawer model arrive later; until then the drawer, the
+// install row and the status line are not shown.
+void MainFrame::RefreshUpdateDrawer()
+{
+    m_updateDrawer->Hide();
+    m_installPanel->Hide();
+    m_rightSizer->Layout();
+}
+
+void MainFrame::RefreshStatusBar()
+{
+    if (m_statusPanel->IsShown()) {
+        m_statusPanel->Hide();
+        m_frameSizer->Layout();
+    }
+}
+
+void MainFrame::UpdateInstallGauge() {}
+
+void MainFrame::OnExpandLeftClick(wxMouseEvent&) {}
+
+void MainFrame::OnUpdateClicked(wxMouseEvent&) {}
+
+void MainFrame::OnInstallCanceled(wxMouseEvent&) {}
+
+// --- pictures ---
+
+bool MainFrame::SetImageConditional(wxStaticBitmap* bitmap, const wxString& path)
+{
+    if (!VekFileIO::FileExists(path.ToStdWstring())) {
+        return false;
+    }
+    bitmap->SetBitmap(wxBitmap(path, wxBITMAP_TYPE_ANY));
+    return true;
+}
+
+wxStaticBitmap* MainFrame::LoadImageConditional(wxWindow* parent, wxWindowID id, const wxString& path)
+{
+    if (!VekFileIO::FileExists(path.ToStdWstring())) {
+        return nullptr;
+    }
+    return new wxStaticBitmap(parent, id, wxBitmap(path, wxBITMAP_TYPE_ANY), wxDefaultPosition, wxDefaultSize, 0);
+}
+
+// --- plain handlers ---
+
+void MainFrame::MainFrameBaseOnClose(wxCloseEvent& event)
+{
+    // No polling pass may run on a window that is on its way out.
+    Stop();
+    event.Skip();
+}
+
+void MainFrame::OnMenuOpen(wxCommandEvent& event) { OnOpenDiscFolder(event); }
+
+void MainFrame::OnOpenDiscFolder(wxCommandEvent&)
+{
+    try {
+        const std::wstring root = manager_->GetSelectedDrivePath();
+        // Without a drive there is no disc folder; "/disc" would name some
+        // other folder of this computer.
+        if (root.empty()) {
+            throw std::runtime_error(kNoDriveMessage);
+        }
+        OpenFolderInFileBrowser(DiscFolderOf(root));
+    } catch (const std::exception& e) {
+        LogError(e);
+    }
+}
+
+void MainFrame::OnCheckedShowAdvanced(wxCommandEvent& event)
+{
+    config_->SetShowAdvanced(event.IsChecked());
+    discTableStale_ = true;
+}
+
+// --- sidebar ---
+
+void MainFrame::DisconnectSideBarEvents()
+{
+    for (wxWindow* panel : sideBarPanels_) {
+        panel->Unbind(wxEVT_LEFT_DOWN, sideBarClick_);
+    }
+    sideBarPanels_.clear();
+}
+
+void MainFrame::RefreshSideBar()
+{
+    DisconnectSideBarEvents();
+    m_sideBarSizer->Clear(true);
+    // The placeholders of the layout went with the first rebuild.
+    m_sideBarHeader = nullptr;
+    m_sideBarHeaderBitmap = nullptr;
+    m_sideBarHeaderText = nullptr;
+    m_sideBarLine = nullptr;
+    m_sideBarEntries = nullptr;
+
+    const std::wstring selectedRoot = manager_->GetSelectedDrivePath();
+    const std::string selectedAddress = manager_->GetSelectedIp();
+    if (!boardLog_.empty() && selectedAddress != boardLogAddress_ && !boardLogHandedOver_) {
+        // The log of a board that is no longer shown would otherwise be lost
+        // to the user; it goes to the clipboard once.
+        CopyBoardLogToClipboard();
+        boardLogHandedOver_ = true;
+    }
+
+    const DriveInfoMap drives = manager_->GetDriveInfo();
+    for (const auto& drive : drives) {
+        AddDriveEntry(drive.first, selectedRoot, DriveSummary(drive.second));
+    }
+    for (const auto& board : manager_->GetKorvidIpInfo()) {
+        AddBoardEntry(board.first, selectedAddress);
+    }
+    if (drives.empty()) {
+        const char* hint = worker_->DiscAndPlayerIDsSuccessfullyLoaded()
+                               ? "I am scanning for Korvid drives now.  You may insert a Korvid USB drive at any time."
+                               : "I am trying to download required data from the internet now.";
+        auto* text = NewLabel(m_sideBar, wxID_ANY, hint);
+        text->Wrap(100);
+        m_sideBarSizer->Add(text, 0, wxALIGN_CENTER | wxALL, 5);
+    }
+    ScrollingLayout(m_sideBar);
+}
+
+void MainFrame::AddDriveEntry(const std::wstring& root, const std::wstring& selectedRoot, const std::string& summary)
+{
+    const bool selected = root == selectedRoot;
+    auto* panel = new wxPanel(m_sideBar, kSideBarEntryId, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+    if (selected) {
+        panel->SetBackgroundColour(SystemColour(wxSYS_COLOUR_HIGHLIGHT));
+    }
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    std::vector<wxWindow*> clickable{panel};
+    if (wxStaticBitmap* picture = LoadImageConditional(panel, kSideBarEntryId, kUsbPic)) {
+        sizer->Add(picture, 0, wxALIGN_CENTER | wxALL, 5);
+        clickable.push_back(picture);
+    }
+    auto* rootText = NewLabel(panel, kSideBarEntryId, wxString(root));
+    sizer->Add(rootText, 0, wxALIGN_CENTER, 0);
+    clickable.push_back(rootText);
+    auto* summaryText = NewLabel(panel, kSideBarEntryId, FromUtf8Lenient(summary));
+    if (selected) {
+        summaryText->SetFont(BoldFont());
+    }
+    sizer->Add(summaryText, 0, wxALIGN_CENTER | wxALL, 5);
+    clickable.push_back(summaryText);
+    SetAndFit(panel, sizer);
+    FinishSideBarEntry(panel, clickable, root, std::string());
+}
+
+void MainFrame::AddBoardEntry(const std::string& address, const std::string& selectedAddress)
+{
+    const bool selected = address == selectedAddress;
+    auto* panel = new wxPanel(m_sideBar, kSideBarEntryId, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+    if (selected) {
+        panel->SetBackgroundColour(SystemColour(wxSYS_COLOUR_HIGHLIGHT));
+    }
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    std::vector<wxWindow*> clickable{panel};
+    if (wxStaticBitmap* picture = LoadImageConditional(panel, kSideBarEntryId, kBoardPic)) {
+        sizer->Add(picture, 0, wxALIGN_CENTER | wxALL, 5);
+        clickable.push_back(picture);
+    }
+    auto* addressText = NewLabel(panel, kSideBarEntryId, FromUtf8Lenient(address));
+    if (selected) {
+        addressText->SetFont(BoldFont());
+    }
+    sizer->Add(addressText, 0, wxALIGN_CENTER | wxALL, 5);
+    clickable.push_back(addressText);
+    SetAndFit(panel, sizer);
+    FinishSideBarEntry(panel, clickable, std::wstring(), address);
+}
+
+void MainFrame::FinishSideBarEntry(wxPanel* panel, const std::vector<wxWindow*>& clickable,
+                                   const std::wstring& root, const std::string& address)
+{
+    m_sideBarSizer->Add(panel, 0, wxEXPAND | wxALL, 5);
+    auto* line = new wxStaticLine(m_sideBar, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL);
+    m_sideBarSizer->Add(line, 0, wxEXPAND | wxALL, 5);
+    // A click anywhere on the entry selects it: the picture and the texts
+    // get bindings of their own, each owning its copy of the data.
+    for (wxWindow* window : clickable) {
+        window->Bind(wxEVT_LEFT_DOWN, sideBarClick_, wxID_ANY, wxID_ANY, new SidebarEventData(root, address));
+    }
+    sideBarPanels_.push_back(panel);
+}
+
+void MainFrame::OnSidebarLeftClick(wxMouseEvent& event)
+{
+    const auto* data = dynamic_cast<const SidebarEventData*>(event.GetEventUserData());
+    if (!data) {
+        return;
+    }
+    try {
+        if (!data->rootPath.empty()) {
+            manager_->SetSelectedDrivePath(data->rootPath);
+            return;
+        }
+        const std::string previous = manager_->GetSelectedIp();
+        if (previous == data->address) {
+            return;
+        }
+        manager_->SetSelectedIp(data->address);
+        boardLogAddress_ = data->address;
+        boardLogHandedOver_ = false;
+        if (!previous.empty()) {
+            boardLog_.clear();
+        }
+    } catch (const std::exception& e) {
+        LogError(e);
+    }
+}
+
+// --- board log ---
+
+void MainFrame::RefreshDevice()
+{
+    const std::string address = manager_->GetSelectedIp();
+    const bool boardSelected = !address.empty();
+    m_deviceLogPanel->Show(boardSelected);
+    if (boardSelected) {
+        m_deviceLogPanel->Hide();
+        // Also a board the facade chose by itself: the log shown from now on
+        // is this board's, and leaving it hands the log to the clipboard.
+        boardLogAddress_ = address;
+        const std::string text = worker_->GetKorvidDeviceLog();
+        if (!text.empty()) {
+            boardLog_ += text;
+            boardLogHandedOver_ = false;
+        }
+        m_deviceLogText->ChangeValue(FromUtf8Lenient(boardLog_));
+        m_deviceLogText->ShowPosition(m_deviceLogText->GetLastPosition());
+        m_deviceLogPanel->Show();
+    }
+    m_rightSizer->Layout();
+}
+
+void MainFrame::UpdateDeviceLog()
+{
+    const std::string text = worker_->GetKorvidDeviceLog();
+    if (text.empty()) {
+        return;
+    }
+    boardLog_ += text;
+    boardLogHandedOver_ = false;
+    const size_t lineFeeds = CountLineFeeds(text);
+    // Appending inside a freeze keeps a long log from redrawing as a whole.
+    m_deviceLogText->Freeze();
+    m_deviceLogText->AppendText(FromUtf8Lenient(text));
+    m_deviceLogText->ScrollLines(static_cast<int>(lineFeeds) + 1);
+    m_deviceLogText->ShowPosition(m_deviceLogText->GetLastPosition());
+    m_deviceLogText->Thaw();
+}
+
+void MainFrame::CopyBoardLogToClipboard()
+{
+    if (!wxTheClipboard->Open()) {
+        return;
+    }
+    wxTheClipboard->SetData(new wxTextDataObject(FromUtf8Lenient(boardLog_)));
+    wxTheClipboard->Close();
+}
+
+void MainFrame::OnCopyLog(wxCommandEvent&) { CopyBoardLogToClipboard(); }
+
+// --- disc table ---
+
+void MainFrame::DisconnectListCtrlEvents()
+{
+    for (wxCheckBox* box : tableCheckBoxes_) {
+        box->Unbind(wxEVT_CHECKBOX, checkboxChanged_);
+    }
+    for (wxRadioButton* radio : tableRadioButtons_) {
+        radio->Unbind(wxEVT_RADIOBUTTON, radioChanged_);
+    }
+    tableCheckBoxes_.clear();
+    tableRadioButtons_.clear();
+}
+
+void MainFrame::InitListCtrl(bool showAdvanced)
+{
+    const bool driveSelected = !manager_->GetSelectedDrivePath().empty();
+    m_discPanel->Show(driveSelected);
+    if (!driveSelected) {
+        m_rightSizer->Layout();
+        return;
+    }
+
+    m_discPanel->Hide();
+    DisconnectListCtrlEvents();
+    m_discGrid->Clear(true);
+    for (int column = 0; column < m_discGrid->GetCols(); ++column) {
+        if (m_discGrid->IsColGrowable(column)) {
+            m_discGrid->RemoveGrowableCol(column);
+        }
+    }
+    const int columns = showAdvanced ? 5 : 4;
+    m_discGrid->SetCols(columns);
+    m_discGrid->AddGrowableCol(columns - 1, 0);
+
+    AddToFlexSizerHelperForTitle(m_discPanel, "File name", wxEmptyString);
+    AddToFlexSizerHelperForTitle(m_discPanel, "Disc name", wxEmptyString);
+    AddToFlexSizerHelperForTitle(m_discPanel, "Load when Korvid starts", kStartupDiscHelp);
+    if (showAdvanced) {
+        AddToFlexSizerHelperForTitle(m_discPanel, "Instant seeking", kInstantSeekingHelp);
+    }
+    AddTableFiller(wxBORDER_SIMPLE, false);
+
+    InitListCtrlPart2(showAdvanced);
+
+    ScrollingLayout(m_discPanel);
+    m_discPanel->Show();
+    m_rightSizer->Layout();
+    discTableStale_ = false;
+}
+
+void MainFrame::InitListCtrlPart2(bool showAdvanced)
+{
+    const DriveInfoMap drives = manager_->GetDriveInfo();
+    const auto found = drives.find(manager_->GetSelectedDrivePath());
+    if (found == drives.end()) {
+        return;
+    }
+    const DriveInfo& drive = found->second;
+    const std::shared_ptr<IPolicy> policy = drive.policy;
+    const std::wstring startupDisc = policy ? policy->GetDefaultImageName() : std::wstring();
+    for (const DiscInfo& disc : drive.discImages) {
+        AddToFlexSizerHelperForText(m_discPanel, wxString(disc.fileName),
+                                    "This is the name of the file as it appears on disk.");
+        AddToFlexSizerHelperForText(m_discPanel, FromUtf8Lenient(disc.discName),
+                                    "This is a commonly used name of the laserdisc.");
+        AddToFlexSizerHelperForRadioButton(m_discPanel, disc.fileName == startupDisc,
+                                           new EventData(EventData::kStartupDisc, disc.fileName), kStartupDiscHelp);
+        if (showAdvanced) {
+            AddToFlexSizerHelperForCheckbox(m_discPanel, false, false,
+                                            new EventData(EventData::kInstantSeeking, disc.fileName),
+                                            "Not supported yet");
+        }
+        AddTableFiller(wxTAB_TRAVERSAL | wxBORDER_NONE, true);
+    }
+    m_saveChangesButton->Enable(policy && policy->SerializeToJson() != drive.savedPolicyText);
+}
+
+void MainFrame::AddTableFiller(long style, bool windowColour)
+{
+    auto* filler = new wxPanel(m_discPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
+    if (windowColour) {
+        filler->SetBackgroundColour(SystemColour(wxSYS_COLOUR_WINDOW));
+    }
+    m_discGrid->Add(filler, 0, wxEXPAND, 0);
+}
+
+void MainFrame::AddToFlexSizerHelperForTitle(wxWindow* parent, const wxString& title, const wxString& help)
+{
+    auto* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE);
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    sizer->Add(NewLabel(panel, wxID_ANY, title), 1, wxEXPAND | wxALL, 5);
+    if (!help.empty()) {
+        if (wxStaticBitmap* question = LoadImageConditional(panel, wxID_ANY, kQuestionPic)) {
+            question->SetToolTip(help);
+            sizer->Add(question, 0, wxALL, 5);
+        }
+    }
+    SetAndFit(panel, sizer);
+    m_discGrid->Add(panel, 0, wxEXPAND, 0);
+}
+
+void MainFrame::AddToFlexSizerHelperForText(wxWindow* parent, const wxString& text, const wxString& help)
+{
+    auto* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
+    panel->SetBackgroundColour(SystemColour(wxSYS_COLOUR_WINDOW));
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    wxStaticText* label = NewLabel(panel, wxID_ANY, text);
+    if (!help.empty()) {
+        label->SetToolTip(help);
+    }
+    sizer->Add(label, 0, wxALL, 5);
+    SetAndFit(panel, sizer);
+    m_discGrid->Add(panel, 0, wxEXPAND, 0);
+}
+
+void MainFrame::AddToFlexSizerHelperForRadioButton(wxWindow* parent, bool value, EventData* data,
+                                                   const wxString& help)
+{
+    auto* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
+    panel->SetBackgroundColour(SystemColour(wxSYS_COLOUR_WINDOW));
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    // Each button stands alone and can show "off"; the rebuild after every
+    // click keeps exactly one of them on.
+    auto* radio = new wxRadioButton(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxRB_SINGLE);
+    if (!help.empty()) {
+        radio->SetToolTip(help);
+    }
+    radio->SetValue(value);
+    sizer->Add(radio, 0, wxALL, 5);
+    radio->Bind(wxEVT_RADIOBUTTON, radioChanged_, wxID_ANY, wxID_ANY, data);
+    tableRadioButtons_.push_back(radio);
+    SetAndFit(panel, sizer);
+    m_discGrid->Add(panel, 0, wxEXPAND, 0);
+}
+
+void MainFrame::AddToFlexSizerHelperForCheckbox(wxWindow* parent, bool value, bool enabled, EventData* data,
+                                                const wxString& label)
+{
+    auto* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
+    panel->SetBackgroundColour(SystemColour(wxSYS_COLOUR_WINDOW));
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    auto* box = new wxCheckBox(panel, wxID_ANY, wxEmptyString);
+    box->SetValue(value);
+    box->Enable(enabled);
+    if (!label.empty()) {
+        box->SetLabelText(label);
+    }
+    sizer->Add(box, 0, wxALL, 5);
+    box->Bind(wxEVT_CHECKBOX, checkboxChanged_, wxID_ANY, wxID_ANY, data);
+    tableCheckBoxes_.push_back(box);
+    SetAndFit(panel, sizer);
+    m_discGrid->Add(panel, 0, wxEXPAND, 0);
+}
+
+std::shared_ptr<IPolicy> MainFrame::GetActivePolicy()
+{
+    const DriveInfoMap drives = manager_->GetDriveInfo();
+    const auto found = drives.find(manager_->GetSelectedDrivePath());
+    if (found == drives.end() || !found->second.policy) {
+        throw std::runtime_error(kNoDriveMessage);
+    }
+    return found->second.policy;
+}
+
+void MainFrame::OnRadioButtonChanged(wxCommandEvent& event)
+{
+    const auto* data = dynamic_cast<const EventData*>(event.GetEventUserData());
+    if (!data) {
+        return;
+    }
+    std::shared_ptr<IPolicy> policy;
+    try {
+        policy = GetActivePolicy();
+    } catch (const std::runtime_error&) {
+        // The drive went away under the click; the table follows soon.
+        return;
+    }
+    policy->SetDefaultImageName(data->fileName);
+    discTableStale_ = true;
+}
+
+void MainFrame::OnCheckboxChanged(wxCommandEvent& event)
+{
+    const auto* data = dynamic_cast<const EventData*>(event.GetEventUserData());
+    if (!data) {
+        return;
+    }
+    std::shared_ptr<IPolicy> policy;
+    try {
+        policy = GetActivePolicy();
+    } catch (const std::runtime_error&) {
+        return;
+    }
+    PolicyEntryMap entries = policy->GetAllEntries();
+    PolicyEntry& entry = entries[data->fileName];
+    if (data->kind == EventData::kInstantSeeking) {
+        entry.instantSeeking = event.IsChecked();
+    }
+    policy->SetAllEntries(entries);
+    discTableStale_ = true;
+}
+
+void MainFrame::OnSaveChanges(wxCommandEvent&)
+{
+    try {
+        manager_->SaveActivePolicy();
+        discTableStale_ = true;
+    } catch (const std::exception& e) {
+        LogError(e);
+    }
+}
