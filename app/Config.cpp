@@ -25,30 +25,7 @@ const wchar_t kDevEnabled[] = L"DevEnabled";
 const wchar_t kCtrlLastModified[] = L"CtrlLastModified";
 const wchar_t kCtrlETag[] = L"CtrlETag";
 
-// The escapes of the JSON writer, so that a value read back is the value
-// written.
-std::wstring JsonString(const std::wstring& text) {
-    std::wstring out = L"\"";
-    for (wchar_t c : text) {
-        switch (c) {
-            case L'"': out += L"\\\""; break;
-            case L'\\': out += L"\\\\"; break;
-            case L'\b': out += L"\\b"; break;
-            case L'\t': out += L"\\t"; break;
-            case L'\n': out += L"\\n"; break;
-            case L'\f': out += L"\\f"; break;
-            case L'\r': out += L"\\r"; break;
-            default:
-                if (c >= 0 && c < 0x20) {
-                    const std::string hex = numstr::ToStr(static_cast<unsigned int>(c), 16, 4);
-                    out += L"\\u" + std::wstring(hex.begin(), hex.end());
-                } else {
-                    out += c;
-                }
-        }
-    }
-    return out + L"\"";
-}
+std::wstring JsonString(const std::wstring& text) { return L"\"" + vek_json::escape_string(text) + L"\""; }
 
 }  // namespace
 

@@ -54,28 +54,6 @@ std::wstring Widen(const std::string& ascii) { return std::wstring(ascii.begin()
 
 std::wstring get_indentation(unsigned level) { return std::wstring(level, L'\t'); }
 
-std::wstring escape_string(const std::wstring& text) {
-    std::wstring out;
-    out.reserve(text.size() + 2);
-    for (wchar_t c : text) {
-        switch (c) {
-            case L'"': out += L"\\\""; break;
-            case L'\\': out += L"\\\\"; break;
-            case L'\b': out += L"\\b"; break;
-            case L'\t': out += L"\\t"; break;
-            case L'\n': out += L"\\n"; break;
-            case L'\f': out += L"\\f"; break;
-            case L'\r': out += L"\\r"; break;
-            default:
-                if (c >= 0 && c < 0x20) {
-                    out += L"\\u" + Widen(numstr::ToStr(static_cast<unsigned int>(c), 16, 4));
-                } else {
-                    out += c;
-                }
-        }
-    }
-    return out;
-}
 
 // The number formatter answers "(overflow)" above 2^62, which is not JSON.
 // Doubles that large are whole numbers, so they are written out in full in
@@ -98,7 +76,7 @@ void do_object_encode(std::wstring& out, vek_json_object* object, unsigned level
         first = false;
         out += get_indentation(level + 1);
         out += L'"';
-        out += escape_string(pair.key);
+        out += vek_json::escape_string(pair.key);
         out += L"\": ";
         vek_json_encode_helper(out, pair.value.get(), level + 1);
     }
@@ -132,7 +110,7 @@ void vek_json_encode_helper(std::wstring& out, vek_json_generic* node, unsigned 
         case VEK_JSON_ARRAY: do_array_encode(out, node->ToArray(), level); return;
         case VEK_JSON_STRING:
             out += L'"';
-            out += escape_string(node->ToString()->GetValue());
+            out += vek_json::escape_string(node->ToString()->GetValue());
             out += L'"';
             return;
         case VEK_JSON_INT: out += Widen(numstr::ToStr(node->ToInt()->GetValue(), 10, 0)); return;
@@ -178,3 +156,26 @@ std::string vek_json::dump(const std::shared_ptr<vek_json_generic>& node) {
 }
 
 std::string vek_json::get_last_error_msg() const { return last_error_; }
+
+std::wstring vek_json::escape_string(const std::wstring& text) {
+    std::wstring out;
+    out.reserve(text.size() + 2);
+    for (wchar_t c : text) {
+        switch (c) {
+            case L'"': out += L"\\\""; break;
+            case L'\\': out += L"\\\\"; break;
+            case L'\b': out += L"\\b"; break;
+            case L'\t': out += L"\\t"; break;
+            case L'\n': out += L"\\n"; break;
+            case L'\f': out += L"\\f"; break;
+            case L'\r': out += L"\\r"; break;
+            default:
+                if (c >= 0 && c < 0x20) {
+                    out += L"\\u" + Widen(numstr::ToStr(static_cast<unsigned int>(c), 16, 4));
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out;
+}

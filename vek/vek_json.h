@@ -38,6 +38,10 @@ public:
     // object or an array.
     static std::string dump(const std::shared_ptr<vek_json_generic>& node);
 
+    // A key or string value with the writer's escapes, without the quotes;
+    // for code that writes JSON of its own that must read back the same.
+    static std::wstring escape_string(const std::wstring& text);
+
     std::string get_last_error_msg() const;
 
 private:
