@@ -16,9 +16,11 @@
 #include "app/Platform.h"
 #include "app/Timer.h"
 #include "policy/PolicyFactory.h"
+#include "ui/MainFrame.h"
 #include "updater/ManifestFactory.h"
 #include "updater/Version.h"
 #include "vek/vek_net.h"
+#include "worker/Manager.h"
 #include "worker/Worker.h"
 
 namespace {
@@ -103,6 +105,8 @@ void MyApp::CreateServices() {
     fileUtil_ = fileUtilOwner_.get();
     workerOwner_ = Worker::GetInstance(config_, fileUtil_, policyFactory_, nullptr);
     worker_ = workerOwner_.get();
+    managerOwner_ = Manager::CreateInstance(worker_);
+    manager_ = managerOwner_.get();
 
     platformOwner_ = Platform::CreateInstance();
     platform_ = platformOwner_.get();
@@ -117,9 +121,8 @@ void MyApp::CreateServices() {
 }
 
 void MyApp::CreateMainWindow() {
-    wxString title = "Korvid Manager " + wxString::FromUTF8(version_->GetString());
-    if (config_->GetQuality() == QUALITY_DEV) title += app_text::kDevTitleSuffix;
-    mainWindow_ = new wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(900, 600));
+    // The update drawer and its model arrive with the updater.
+    mainWindow_ = new MainFrame(manager_, nullptr, nullptr, version_, config_, worker_, nullptr);
     mainWindow_->Show();
     SetTopWindow(mainWindow_);
 }
@@ -156,6 +159,8 @@ void MyApp::ReleaseServices() {
     versionOwner_.reset();
     platform_ = nullptr;
     platformOwner_.reset();
+    manager_ = nullptr;
+    managerOwner_.reset();
     worker_ = nullptr;
     workerOwner_.reset();
     fileUtil_ = nullptr;

@@ -12,13 +12,14 @@
 
 class IConfig;
 class IFileUtil;
+class IManager;
 class IManifestFactory;
 class IPlatform;
 class IPolicyFactory;
 class ITimer;
 class IVersion;
 class IWorker;
-class wxFrame;
+class MainFrame;
 
 class MyApp : public wxApp {
 public:
@@ -47,12 +48,14 @@ private:
 
     bool development_ = false;
     std::vector<std::wstring> relaunchArgs_;
-    wxFrame* mainWindow_ = nullptr;
+    MainFrame* mainWindow_ = nullptr;
 
     std::shared_ptr<IConfig> configOwner_;
     IConfig* config_ = nullptr;
     std::shared_ptr<IFileUtil> fileUtilOwner_;
     IFileUtil* fileUtil_ = nullptr;
+    std::shared_ptr<IManager> managerOwner_;
+    IManager* manager_ = nullptr;
     std::shared_ptr<IManifestFactory> manifestFactoryOwner_;
     IManifestFactory* manifestFactory_ = nullptr;
     std::shared_ptr<IPlatform> platformOwner_;

@@ -5,6 +5,7 @@
 #include <wx/dataobj.h>
 #include <wx/font.h>
 #include <wx/settings.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <exception>
@@ -31,6 +32,9 @@ const char kQuestionPic[] = "manager_pics/question.png";
 // Every control of a sidebar entry shares this id; clicks are told apart by
 // the data bound with them.
 constexpr wxWindowID kSideBarEntryId = 2;
+// Room for text inside a sidebar entry of the sidebar's minimum width: a
+// long disc name goes on to a second line instead of being cut off.
+constexpr int kSideBarTextWidth = 170;
 
 const char kNoDriveMessage[] = "No USB disk is inserted or worker thread is still gathering data";
 const char kStartupDiscHelp[] = "When Korvid starts, it will automatically load this disc.";
@@ -116,6 +120,16 @@ std::string DriveSummary(const DriveInfo& drive)
     return summary.empty() ? "No disc images installed" : summary;
 }
 
+// Texts on the highlight colour take the colour the desktop pairs with it.
+void HighlightTexts(const std::vector<wxWindow*>& windows)
+{
+    for (wxWindow* window : windows) {
+        if (auto* text = dynamic_cast<wxStaticText*>(window)) {
+            text->SetForegroundColour(SystemColour(wxSYS_COLOUR_HIGHLIGHTTEXT));
+        }
+    }
+}
+
 size_t CountLineFeeds(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
 
 }  // namespace
@@ -165,7 +179,17 @@ MainFrame::~MainFrame()
 
 uint32_t MainFrame::Now() { return VekTimerUtil::RefreshTimer(); }
 
-void MainFrame::OpenFolderInFileBrowser(const std::wstring& folder) { ui_open_folder(folder); }
+void MainFrame::OpenFolderInFileBrowser(const std::wstring& folder)
+{
+    // The opener may fail after this window is gone; then nobody is told.
+    const wxWeakRef<wxWindow> window(static_cast<wxWindow*>(this));
+    IWorker* worker = worker_;
+    ui_open_folder(folder, [window, worker](const std::string& message) {
+        if (window) {
+            worker->LogError(message);
+        }
+    });
+}
 
 void MainFrame::LogError(const std::exception& e) { worker_->LogError(e.what()); }
 
@@ -208,14 +232,15 @@ void MainFrame::PollingPass()
 void MainFrame::ApplyErrors()
 {
     std::list<std::string> arrived = worker_->GetErrorLog();
-    const bool present = !errors_.empty();
     if (!arrived.empty()) {
         errors_.splice(errors_.end(), arrived);
         RefreshErrorDrawer();
-    } else if (present != drawnErrorsPresent_ || errorsExpanded_ != drawnErrorsExpanded_) {
+    } else if (!errors_.empty() != drawnErrorsPresent_ || errorsExpanded_ != drawnErrorsExpanded_) {
         RefreshErrorDrawer();
     }
-    drawnErrorsPresent_ = present;
+    // What is on screen now, so that "Clear" right after new errors arrived
+    // still hides the drawer on the next pass.
+    drawnErrorsPresent_ = !errors_.empty();
     drawnErrorsExpanded_ = errorsExpanded_;
 }
 
@@ -406,12 +431,17 @@ void MainFrame::AddDriveEntry(const std::wstring& root, const std::wstring& sele
     auto* rootText = NewLabel(panel, kSideBarEntryId, wxString(root));
     sizer->Add(rootText, 0, wxALIGN_CENTER, 0);
     clickable.push_back(rootText);
-    auto* summaryText = NewLabel(panel, kSideBarEntryId, FromUtf8Lenient(summary));
+    auto* summaryText = new wxStaticText(panel, kSideBarEntryId, wxControl::EscapeMnemonics(FromUtf8Lenient(summary)),
+                                         wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
     if (selected) {
         summaryText->SetFont(BoldFont());
     }
+    summaryText->Wrap(kSideBarTextWidth);
     sizer->Add(summaryText, 0, wxALIGN_CENTER | wxALL, 5);
     clickable.push_back(summaryText);
+    if (selected) {
+        HighlightTexts(clickable);
+    }
     SetAndFit(panel, sizer);
     FinishSideBarEntry(panel, clickable, root, std::string());
 }
@@ -435,6 +465,9 @@ void MainFrame::AddBoardEntry(const std::string& address, const std::string& sel
     }
     sizer->Add(addressText, 0, wxALIGN_CENTER | wxALL, 5);
     clickable.push_back(addressText);
+    if (selected) {
+        HighlightTexts(clickable);
+    }
     SetAndFit(panel, sizer);
     FinishSideBarEntry(panel, clickable, std::wstring(), address);
 }
@@ -653,13 +686,21 @@ void MainFrame::AddToFlexSizerHelperForRadioButton(wxWindow* parent, bool value,
     auto* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
     panel->SetBackgroundColour(SystemColour(wxSYS_COLOUR_WINDOW));
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-    // Each button stands alone and can show "off"; the rebuild after every
-    // click keeps exactly one of them on.
-    auto* radio = new wxRadioButton(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxRB_SINGLE);
+    // Each button sits in a cell of its own, so the toolkit does not make
+    // them exclusive; the rebuild after every click keeps exactly one on.
+    // A lone button in a group cannot be turned off on every platform, so
+    // each gets a hidden partner that takes the "on" state when it is off.
+    auto* radio = new wxRadioButton(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    auto* offPartner = new wxRadioButton(panel, wxID_ANY, wxEmptyString);
+    offPartner->Hide();
     if (!help.empty()) {
         radio->SetToolTip(help);
     }
-    radio->SetValue(value);
+    if (value) {
+        radio->SetValue(true);
+    } else {
+        offPartner->SetValue(true);
+    }
     sizer->Add(radio, 0, wxALL, 5);
     radio->Bind(wxEVT_RADIOBUTTON, radioChanged_, wxID_ANY, wxID_ANY, data);
     tableRadioButtons_.push_back(radio);

@@ -77,9 +77,10 @@ public:
     // Polling passes run at most this often.
     static constexpr uint32_t kPollIntervalMs = 50;
 
-    // updater and drawer may be null: the update drawer, the install row and
-    // the status line then stay hidden. The window starts its timer before
-    // it returns; start-up shows it.
+    // The update drawer, the install row and the status line will show the
+    // updater's state; until that view is wired they stay hidden, and updater
+    // and drawer may be null. The window starts its timer before it returns;
+    // start-up shows it.
     MainFrame(IManager* manager, IUpdater* updater, IUpdateDrawer* drawer, IVersion* version, IConfig* config,
               IWorker* worker, wxWindow* parent);
     ~MainFrame() override;

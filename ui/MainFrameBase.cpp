@@ -141,6 +141,9 @@ wxPanel* MainFrameBase::BuildErrorDrawer()
 
     m_errorText = new wxTextCtrl(m_errorDrawer, wxID_ANY, "errors", wxDefaultPosition, wxDefaultSize,
                                  wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP);
+    // A few lines at a time, and room for the list's scroll bar: some
+    // desktops cannot fit one into the box's default height.
+    m_errorText->SetMinSize(wxSize(-1, m_errorText->GetCharHeight() * 5 + 12));
     drawerSizer->Add(m_errorText, 0, wxEXPAND | wxALL, 5);
 
     SetAndFit(m_errorDrawer, drawerSizer);

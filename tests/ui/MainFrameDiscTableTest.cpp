@@ -154,7 +154,8 @@ TEST_F(MainFrameDiscTableTest, WithoutThePicturesTheTitlesStillShow)
     ThreeImagesSecondAtStartup();
     Frame();
     EXPECT_EQ(TableTitles(), (Texts{"File name", "Disc name", "Load when Korvid starts"}));
-    for (wxWindow* cell : TableCells().front()) EXPECT_EQ(FindChild<wxStaticBitmap>(cell), nullptr);
+    const auto rows = TableCells();
+    for (wxWindow* cell : rows.front()) EXPECT_EQ(FindChild<wxStaticBitmap>(cell), nullptr);
     EXPECT_FALSE(SideBar().front().hasPicture);
     EXPECT_EQ(SideBar().front().texts, (Texts{"/media/korvid/", "Dragon's Lair..."}));
 }

@@ -12,6 +12,7 @@
 #include <wx/stattext.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <list>
 #include <memory>
 #include <stdexcept>
@@ -238,8 +239,8 @@ protected:
     TestMainFrame& Frame()
     {
         if (!frame_) {
-            frame_ = new TestMainFrame(manager_.get(), version_.get(), &config_, &worker_);
-            frameRef_ = frame_;
+            frame_ = new TestMainFrame(managerService_, version_.get(), &config_, workerService_);
+            frameRef_ = static_cast<wxWindow*>(frame_);
         }
         return *frame_;
     }
@@ -254,7 +255,10 @@ protected:
             entry.highlighted = panel->GetBackgroundColour() == wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
             entry.hasPicture = FindChild<wxStaticBitmap>(panel) != nullptr;
             for (wxStaticText* text : FindChildren<wxStaticText>(panel)) {
-                entry.texts.push_back(Utf8(text->GetLabelText()));
+                // Long names wrap; the words are what counts.
+                std::string label = Utf8(text->GetLabelText());
+                std::replace(label.begin(), label.end(), '\n', ' ');
+                entry.texts.push_back(label);
                 entry.boldLast = text->GetFont().GetWeight() == wxFONTWEIGHT_BOLD;
             }
             entries.push_back(entry);
@@ -262,12 +266,17 @@ protected:
         return entries;
     }
 
-    // The sidebar's own texts, outside any entry.
+    // The sidebar's own texts, outside any entry, with the line breaks of
+    // their wrapping taken out again.
     std::vector<std::string> SideBarNotes()
     {
         std::vector<std::string> notes;
         for (wxSizerItem* item : Frame().m_sideBarSizer->GetChildren()) {
-            if (auto* text = dynamic_cast<wxStaticText*>(item->GetWindow())) notes.push_back(Utf8(text->GetLabelText()));
+            auto* text = dynamic_cast<wxStaticText*>(item->GetWindow());
+            if (!text) continue;
+            std::string note = Utf8(text->GetLabelText());
+            std::replace(note.begin(), note.end(), '\n', ' ');
+            notes.push_back(note);
         }
         return notes;
     }
@@ -365,6 +374,9 @@ protected:
     FakeConfig config_;
     std::shared_ptr<IVersion> version_ = Version::CreateInstance(1, 0, 25);
     std::shared_ptr<IManager> manager_ = Manager::CreateInstance(&worker_);
+    // What the window is built over: the fakes unless a test puts others in.
+    IWorker* workerService_ = &worker_;
+    IManager* managerService_ = manager_.get();
 
 private:
     TestMainFrame* frame_ = nullptr;
