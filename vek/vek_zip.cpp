@@ -4,7 +4,6 @@
 #include <minizip/unzip.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
@@ -171,16 +170,6 @@ void MakeParents(const std::string& folder, const std::string& name) {
     }
 }
 
-// An existing read-only target is made writable so that it can be replaced.
-void ClearReadOnly(const std::string& path) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::file_status st = fs::status(fs::path(path), ec);
-    if (ec || !fs::is_regular_file(st)) return;
-    if ((st.permissions() & fs::perms::owner_write) == fs::perms::none)
-        fs::permissions(fs::path(path), fs::perms::owner_write, fs::perm_options::add, ec);
-}
-
 struct Target {
     std::string path;
     std::shared_ptr<IVekFileStream> stream;  // null for folder entries
@@ -223,7 +212,8 @@ bool PrepareTarget(const std::string& folder, const std::string& name, Target& t
         }
         return true;
     }
-    ClearReadOnly(target.path);
+    // An existing read-only target is made writable so that it can be replaced.
+    vek_clear_readonly(target.path);
     try {
         target.stream = VekFileStreamFactory::CreateInstanceFileStream(target.path, VEK_OPEN_READWRITE);
     } catch (const std::runtime_error&) {
