@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
-#include <system_error>
 #include <vector>
 
 #include "vek/IBlockingStream.h"
