@@ -415,19 +415,30 @@ void MainFrame::RefreshSideBar()
     ScrollingLayout(m_sideBar);
 }
 
-void MainFrame::AddDriveEntry(const std::wstring& root, const std::wstring& selectedRoot, const std::string& summary)
+// The panel of one entry with its picture on top; everything added to
+// `clickable` selects the entry when clicked.
+wxPanel* MainFrame::StartSideBarEntry(bool selected, const wxString& picturePath, std::vector<wxWindow*>& clickable,
+                                      wxBoxSizer*& sizer)
 {
-    const bool selected = root == selectedRoot;
     auto* panel = new wxPanel(m_sideBar, kSideBarEntryId, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
     if (selected) {
         panel->SetBackgroundColour(SystemColour(wxSYS_COLOUR_HIGHLIGHT));
     }
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    std::vector<wxWindow*> clickable{panel};
-    if (wxStaticBitmap* picture = LoadImageConditional(panel, kSideBarEntryId, kUsbPic)) {
+    sizer = new wxBoxSizer(wxVERTICAL);
+    clickable.push_back(panel);
+    if (wxStaticBitmap* picture = LoadImageConditional(panel, kSideBarEntryId, picturePath)) {
         sizer->Add(picture, 0, wxALIGN_CENTER | wxALL, 5);
         clickable.push_back(picture);
     }
+    return panel;
+}
+
+void MainFrame::AddDriveEntry(const std::wstring& root, const std::wstring& selectedRoot, const std::string& summary)
+{
+    const bool selected = root == selectedRoot;
+    std::vector<wxWindow*> clickable;
+    wxBoxSizer* sizer = nullptr;
+    wxPanel* panel = StartSideBarEntry(selected, kUsbPic, clickable, sizer);
     auto* rootText = NewLabel(panel, kSideBarEntryId, wxString(root));
     sizer->Add(rootText, 0, wxALIGN_CENTER, 0);
     clickable.push_back(rootText);
@@ -449,16 +460,9 @@ void MainFrame::AddDriveEntry(const std::wstring& root, const std::wstring& sele
 void MainFrame::AddBoardEntry(const std::string& address, const std::string& selectedAddress)
 {
     const bool selected = address == selectedAddress;
-    auto* panel = new wxPanel(m_sideBar, kSideBarEntryId, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
-    if (selected) {
-        panel->SetBackgroundColour(SystemColour(wxSYS_COLOUR_HIGHLIGHT));
-    }
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    std::vector<wxWindow*> clickable{panel};
-    if (wxStaticBitmap* picture = LoadImageConditional(panel, kSideBarEntryId, kBoardPic)) {
-        sizer->Add(picture, 0, wxALIGN_CENTER | wxALL, 5);
-        clickable.push_back(picture);
-    }
+    std::vector<wxWindow*> clickable;
+    wxBoxSizer* sizer = nullptr;
+    wxPanel* panel = StartSideBarEntry(selected, kBoardPic, clickable, sizer);
     auto* addressText = NewLabel(panel, kSideBarEntryId, FromUtf8Lenient(address));
     if (selected) {
         addressText->SetFont(BoldFont());

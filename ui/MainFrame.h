@@ -140,6 +140,8 @@ private:
     void ApplyMenuState();
 
     void DisconnectSideBarEvents();
+    wxPanel* StartSideBarEntry(bool selected, const wxString& picturePath, std::vector<wxWindow*>& clickable,
+                               wxBoxSizer*& sizer);
     void AddDriveEntry(const std::wstring& root, const std::wstring& selectedRoot, const std::string& summary);
     void AddBoardEntry(const std::string& address, const std::string& selectedAddress);
     void FinishSideBarEntry(wxPanel* panel, const std::vector<wxWindow*>& clickable,
