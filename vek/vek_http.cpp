@@ -185,7 +185,11 @@ bool vek_http::ProcessHeader(const std::string& line) {
         return true;
     }
     if (StartsWith(upper, "TRANSFER-ENCODING")) {
-        if (vekm::str_toupper(vekm::trim(line.substr(19))) != "CHUNKED") return false;
+        std::string value = vekm::trim(line.substr(19));
+        // vekm::trim keeps trailing blanks unless the text begins with one,
+        // and the usual single space after the colon lies before offset 19.
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
+        if (vekm::str_toupper(value) != "CHUNKED") return false;
         chunked_ = true;
         chunkState_ = ChunkState::SizeLine;
         chunkSize_ = 0;
@@ -235,7 +239,9 @@ StreamMsg vek_http::ReceiveSized(uint8_t* buffer, uint32_t length, uint32_t* cou
     const uint32_t n = std::min(length, contentLength_ - bodyReceived_);
     const uint32_t got = std::min(stream_->Read(buffer, n, timeout_ms), n);
     const StreamMsg m = stream_->GetLastMsg();
-    if (m == STREAM_MSG_DONE) {
+    // A source that reports its end together with its last bytes (a fixed
+    // stream) must not lose them; the end shows on the next call.
+    if (m == STREAM_MSG_DONE || got > 0) {
         bodyReceived_ += got;
         *count = got;
         return STREAM_MSG_DONE;
@@ -249,7 +255,7 @@ StreamMsg vek_http::ReceiveUnsized(uint8_t* buffer, uint32_t length, uint32_t* c
     if (length == 0) return STREAM_MSG_DONE;
     const uint32_t got = std::min(stream_->Read(buffer, length, timeout_ms), length);
     const StreamMsg m = stream_->GetLastMsg();
-    if (m == STREAM_MSG_DONE) {
+    if (m == STREAM_MSG_DONE || got > 0) {
         *count = got;
         return STREAM_MSG_DONE;
     }

@@ -8,6 +8,7 @@
 #include "support/ScriptedPeer.h"
 #include "vek/IVekClient.h"
 #include "vek/IVekHttp.h"
+#include "vek/NonblockingStreamTester.h"
 #include "vek/VekClientFactory.h"
 #include "vek/VekHttpFactory.h"
 #include "vek/vek_http.h"
@@ -303,6 +304,8 @@ TEST_F(VekHttpScriptedTest, HeaderLinesAreReadByPrefixAndFixedOffset) {
         {"status line later", "Server: x\r\nHTTP/1.1 201 Created\r\n\r\n", STREAM_MSG_DONE, 201, 0, "", ""},
         {"chunked with blanks", "HTTP/1.1 200 OK\r\nTransfer-Encoding:  Chunked \t\r\n\r\n", STREAM_MSG_DONE, 200,
          0, "", ""},
+        {"chunked with a trailing blank", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked \r\n\r\n", STREAM_MSG_DONE,
+         200, 0, "", ""},
         {"gzip then chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", STREAM_MSG_ERROR, 200,
          0, "", ""},
         {"identity coding", "HTTP/1.1 200 OK\r\nContent-Encoding: identity\r\n\r\n", STREAM_MSG_ERROR, 200, 0, "",
@@ -379,6 +382,28 @@ TEST_F(VekHttpScriptedTest, UnsizedBodyEndsWhenTheServerCloses) {
     peer_.CloseConnection();
     EXPECT_EQ(http().FillBuf(body, 5000), STREAM_MSG_CLOSED);
     EXPECT_EQ(body, "until the end");
+}
+
+// A fixed source reports its end together with its last bytes; those bytes
+// still belong to the body.
+TEST(VekHttpFixedSourceTest, LastBytesOfAFixedSourceAreKept) {
+    struct Case {
+        const char* name;
+        std::string response;
+    };
+    const Case cases[] = {
+        {"sized", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"},
+        {"unsized", "HTTP/1.1 200 OK\r\n\r\nhello"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto stream = NonblockingStreamTester::GetInstance(c.response.data(), c.response.size());
+        auto http = VekHttpFactory::CreateInstance(stream.get(), "KorvidManager");
+        ASSERT_EQ(http->GetHeaders(0), STREAM_MSG_DONE);
+        std::string body;
+        EXPECT_EQ(http->FillBuf(body, 0), STREAM_MSG_CLOSED);
+        EXPECT_EQ(body, "hello");
+    }
 }
 
 TEST_F(VekHttpScriptedTest, ChunkedBodyInSmallBuffers) {
