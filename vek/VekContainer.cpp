@@ -176,6 +176,10 @@ bool VekContainer::DigestFrom20(const VekContainerProgress& progress, uint32_t b
         if (progress && !progress(done, total)) return false;
         if (got < blockSize) break;
     }
+    // A stream that cannot read back (opened for writing only) or a read
+    // that fails midway would yield the digest of only part of the file;
+    // Close must not write that as the file digest and report success.
+    if (done != total) return false;
     return fileDigestContext_.Finish(digest);
 }
 

@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "support/TempDir.h"
 #include "vek/StreamHelpers.h"
 #include "vek/VekContainer.h"
 #include "vek/VekContainerFactory.h"
 #include "vek/VekContainerStream.h"
+#include "vek/VekFileStreamFactory.h"
 #include "vek/VekMemoryStream.h"
 #include "vek/vekm_bytes.h"
 
@@ -296,6 +298,17 @@ TEST(VekContainerTest, CloseEndsAnOpenBlobAndASecondCloseWritesNothing) {
     EXPECT_EQ(reader.ReadBlob(id), "tail");
     EXPECT_EQ(id, 9u);
     EXPECT_TRUE(reader.container->EndReadBlob());
+}
+
+TEST(VekContainerTest, CloseFailsWhenTheFileCannotBeReadBackForItsDigest) {
+    korvid_test::TempDir dir;
+    const std::string path = dir.file("write-only.ldimg");
+    auto stream = VekFileStreamFactory::CreateInstance(path, VEK_OPEN_WRITE);
+    auto writer = VekContainerFactory::CreateInstance(stream.get(), false);
+    ASSERT_TRUE(writer->WriteHeader());
+    ASSERT_TRUE(writer->StartWriteBlob(240));
+    ASSERT_EQ(writer->WriteToBlob("abc", 3), 3u);
+    EXPECT_FALSE(writer->Close(nullptr, 0)) << "the file digest could not be computed";
 }
 
 TEST(VekContainerTest, DestructionFinalisesAWrittenContainer) {
