@@ -59,12 +59,17 @@ vek_io* OpenNative(const std::string& path, open_type mode) {
     if (flags < 0 || path.empty() || HasNul(path)) return nullptr;
     int fd;
     do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+        // Non-blocking only for the open itself: a named pipe in place of a
+        // disc image or policy file would otherwise block the caller (the
+        // worker thread, and with it shutdown) until some writer appears.
+        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return nullptr;
-    // Reading a folder opens fine here; elsewhere it does not.
+    // Reading a folder opens fine here; elsewhere it does not. Pipes and
+    // sockets are no files either.
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return nullptr;
     }

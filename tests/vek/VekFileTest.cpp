@@ -131,6 +131,15 @@ TEST(VekOpenTest, FoldersAndUnsafePathsDoNotOpen) {
     EXPECT_FALSE(PathExists(dir.file("ab")));
 }
 
+TEST(VekOpenTest, NamedPipeIsRefusedAtOnceInsteadOfBlocking) {
+    TempDir dir;
+    const std::string fifo = dir.file("policy.json.txt");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Without a writer, a blocking open for reading would never return.
+    EXPECT_EQ(vek_open(fifo, VEK_OPEN_READ), nullptr);
+    EXPECT_EQ(vek_open(fifo, VEK_OPEN_READWRITE), nullptr);
+}
+
 TEST(VekOpenTest, WidePathsReachTheDiscAsUtf8) {
     TempDir dir;
     const std::wstring path = Wide(dir.path()) + L"/caf\u00e9.txt";
