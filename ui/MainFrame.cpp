@@ -4,6 +4,7 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/font.h>
+#include <wx/log.h>
 #include <wx/settings.h>
 #include <wx/weakref.h>
 
@@ -128,6 +129,32 @@ void HighlightTexts(const std::vector<wxWindow*>& windows)
             text->SetForegroundColour(SystemColour(wxSYS_COLOUR_HIGHLIGHTTEXT));
         }
     }
+}
+
+// The length of text without a character whose bytes are not all there
+// yet: the board's text arrives in pieces cut anywhere.
+size_t CompleteUtf8Length(const std::string& text)
+{
+    const size_t size = text.size();
+    for (size_t back = 1; back <= 3 && back <= size; ++back) {
+        const auto byte = static_cast<unsigned char>(text[size - back]);
+        if ((byte & 0xC0) == 0x80) {
+            continue;
+        }
+        const size_t length = byte >= 0xF8 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? size - back : size;
+    }
+    return size;
+}
+
+// A picture that cannot be read is left out like a missing one, without the
+// toolkit's error box.
+wxBitmap LoadPicture(const wxString& path)
+{
+    wxLogNull quiet;
+    wxBitmap bitmap;
+    bitmap.LoadFile(path, wxBITMAP_TYPE_ANY);
+    return bitmap;
 }
 
 size_t CountLineFeeds(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
@@ -323,7 +350,11 @@ bool MainFrame::SetImageConditional(wxStaticBitmap* bitmap, const wxString& path
     if (!VekFileIO::FileExists(path.ToStdWstring())) {
         return false;
     }
-    bitmap->SetBitmap(wxBitmap(path, wxBITMAP_TYPE_ANY));
+    const wxBitmap picture = LoadPicture(path);
+    if (!picture.IsOk()) {
+        return false;
+    }
+    bitmap->SetBitmap(picture);
     return true;
 }
 
@@ -332,7 +363,11 @@ wxStaticBitmap* MainFrame::LoadImageConditional(wxWindow* parent, wxWindowID id,
     if (!VekFileIO::FileExists(path.ToStdWstring())) {
         return nullptr;
     }
-    return new wxStaticBitmap(parent, id, wxBitmap(path, wxBITMAP_TYPE_ANY), wxDefaultPosition, wxDefaultSize, 0);
+    const wxBitmap picture = LoadPicture(path);
+    if (!picture.IsOk()) {
+        return nullptr;
+    }
+    return new wxStaticBitmap(parent, id, picture, wxDefaultPosition, wxDefaultSize, 0);
 }
 
 // --- plain handlers ---
@@ -510,6 +545,7 @@ void MainFrame::OnSidebarLeftClick(wxMouseEvent& event)
         boardLogHandedOver_ = false;
         if (!previous.empty()) {
             boardLog_.clear();
+            boardLogShown_ = 0;
         }
     } catch (const std::exception& e) {
         LogError(e);
@@ -533,7 +569,8 @@ void MainFrame::RefreshDevice()
             boardLog_ += text;
             boardLogHandedOver_ = false;
         }
-        m_deviceLogText->ChangeValue(FromUtf8Lenient(boardLog_));
+        boardLogShown_ = CompleteUtf8Length(boardLog_);
+        m_deviceLogText->ChangeValue(FromUtf8Lenient(boardLog_.substr(0, boardLogShown_)));
         m_deviceLogText->ShowPosition(m_deviceLogText->GetLastPosition());
         m_deviceLogPanel->Show();
     }
@@ -548,10 +585,17 @@ void MainFrame::UpdateDeviceLog()
     }
     boardLog_ += text;
     boardLogHandedOver_ = false;
-    const size_t lineFeeds = CountLineFeeds(text);
+    const size_t shown = std::min(boardLogShown_, boardLog_.size());
+    const size_t complete = CompleteUtf8Length(boardLog_);
+    if (complete <= shown) {
+        return;
+    }
+    const std::string fresh = boardLog_.substr(shown, complete - shown);
+    boardLogShown_ = complete;
+    const size_t lineFeeds = CountLineFeeds(fresh);
     // Appending inside a freeze keeps a long log from redrawing as a whole.
     m_deviceLogText->Freeze();
-    m_deviceLogText->AppendText(FromUtf8Lenient(text));
+    m_deviceLogText->AppendText(FromUtf8Lenient(fresh));
     m_deviceLogText->ScrollLines(static_cast<int>(lineFeeds) + 1);
     m_deviceLogText->ShowPosition(m_deviceLogText->GetLastPosition());
     m_deviceLogText->Thaw();

@@ -106,9 +106,11 @@ protected:
     void UpdateDeviceLog();
     void InitListCtrl(bool showAdvanced);
 
-    // Sets the picture when the file exists; answers whether it did.
+    // Sets the picture when the file exists and can be read; answers
+    // whether it did.
     static bool SetImageConditional(wxStaticBitmap* bitmap, const wxString& path);
-    // A new picture child of parent when the file exists; null otherwise.
+    // A new picture child of parent when the file exists and can be read;
+    // null otherwise.
     static wxStaticBitmap* LoadImageConditional(wxWindow* parent, wxWindowID id, const wxString& path);
 
     void MainFrameBaseOnClose(wxCloseEvent& event) override;
@@ -182,6 +184,9 @@ private:
     IVersion* version_;
     std::string boardLog_;
     std::string boardLogAddress_;
+    // How many bytes of the board log the log box shows: a character cut
+    // off at the end of what arrived waits there for the rest of its bytes.
+    size_t boardLogShown_ = 0;
     // The board log was put on the clipboard when its board was left; it is
     // not put there again on every later rebuild of the sidebar.
     bool boardLogHandedOver_ = false;

@@ -92,6 +92,17 @@ TEST_F(MyAppTest, LongDevSwitchIsAccepted) {
     EXPECT_TRUE(app_->IsDevelopment());
 }
 
+// Only "-" starts a switch: "/d" is a stray parameter, which the toolkit
+// refuses with its usage text, and start-up ends before the settings exist.
+TEST_F(MyAppTest, SlashDIsNotTheSwitchAndEndsStartUp) {
+    EXPECT_FALSE(Start({"/d"}));
+    EXPECT_FALSE(app_->IsDevelopment());
+    EXPECT_TRUE(app_->RelaunchArgs().empty());
+    EXPECT_EQ(app_->GetTopWindow(), nullptr);
+    EXPECT_TRUE(app_->shownExceptions.empty());
+    EXPECT_FALSE(PathExists(SettingsPath()));
+}
+
 TEST_F(MyAppTest, FirstRunSavesTheStableChannelAtExit) {
     ASSERT_TRUE(Start({}));
     EXPECT_FALSE(PathExists(SettingsPath()));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/filefn.h>
+#include <wx/log.h>
 
 #include <string>
 #include <vector>
@@ -153,6 +154,37 @@ TEST_F(MainFrameDiscTableTest, WithoutThePicturesTheTitlesStillShow)
     wxSetWorkingDirectory(wxString::FromUTF8(empty.path()));
     ThreeImagesSecondAtStartup();
     Frame();
+    EXPECT_EQ(TableTitles(), (Texts{"File name", "Disc name", "Load when Korvid starts"}));
+    const auto rows = TableCells();
+    for (wxWindow* cell : rows.front()) EXPECT_EQ(FindChild<wxStaticBitmap>(cell), nullptr);
+    EXPECT_FALSE(SideBar().front().hasPicture);
+    EXPECT_EQ(SideBar().front().texts, (Texts{"/media/korvid/", "Dragon's Lair..."}));
+}
+
+// Notes what the toolkit would put in its error box.
+class RecordingLog : public wxLog {
+public:
+    std::vector<std::string> errors;
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo&) override
+    {
+        if (level <= wxLOG_Warning) errors.push_back(Utf8(message));
+    }
+};
+
+TEST_F(MainFrameDiscTableTest, DamagedPicturesAreLeftOutWithoutAnErrorBox)
+{
+    korvid_test::TempDir pictures;
+    for (const char* name : {"usb.png", "question.png"}) pictures.write(std::string("manager_pics/") + name, "not a png");
+    wxSetWorkingDirectory(wxString::FromUTF8(pictures.path()));
+    RecordingLog log;
+    wxLog* previous = wxLog::SetActiveTarget(&log);
+    ThreeImagesSecondAtStartup();
+    Frame();
+    wxLog::SetActiveTarget(previous);
+
+    EXPECT_EQ(log.errors, Texts{});
     EXPECT_EQ(TableTitles(), (Texts{"File name", "Disc name", "Load when Korvid starts"}));
     const auto rows = TableCells();
     for (wxWindow* cell : rows.front()) EXPECT_EQ(FindChild<wxStaticBitmap>(cell), nullptr);

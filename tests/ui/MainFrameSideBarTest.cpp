@@ -166,6 +166,27 @@ TEST_F(MainFrameSideBarTest, BoardLogShowsWhatTheBoardSentAndGrows)
     EXPECT_EQ(ClipboardText(), "boot\ndisc loaded\nplaying\n");
 }
 
+// The board's text arrives in pieces cut anywhere, also inside a character.
+TEST_F(MainFrameSideBarTest, ACharacterCutBetweenPiecesOfTheLogShowsWhole)
+{
+    worker_.AddBoard("10.0.0.5");
+    auto& frame = Frame();
+    worker_.boardText = "caf\xC3";
+    frame.Pass();
+    EXPECT_EQ(Utf8(frame.m_deviceLogText->GetValue()), "caf");
+
+    worker_.boardText = "\xA9 \xE2\x82";
+    frame.Pass();
+    EXPECT_EQ(Utf8(frame.m_deviceLogText->GetValue()), "caf\xC3\xA9 ");
+    worker_.boardText = "\xAC\n";
+    frame.Pass();
+    EXPECT_EQ(Utf8(frame.m_deviceLogText->GetValue()), "caf\xC3\xA9 \xE2\x82\xAC\n");
+
+    wxCommandEvent copy;
+    frame.OnCopyLog(copy);
+    EXPECT_EQ(ClipboardText(), "caf\xC3\xA9 \xE2\x82\xAC\n");
+}
+
 TEST_F(MainFrameSideBarTest, MovingToAnotherBoardStartsAnEmptyLog)
 {
     worker_.AddBoard("10.0.0.5");
