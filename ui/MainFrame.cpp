@@ -775,14 +775,12 @@ void MainFrame::AddToFlexSizerHelperForCheckbox(wxWindow* parent, bool value, bo
     m_discGrid->Add(panel, 0, wxEXPAND, 0);
 }
 
+// Empty when the drive went away under a click; the table follows soon.
 std::shared_ptr<IPolicy> MainFrame::GetActivePolicy()
 {
     const DriveInfoMap drives = manager_->GetDriveInfo();
     const auto found = drives.find(manager_->GetSelectedDrivePath());
-    if (found == drives.end() || !found->second.policy) {
-        throw std::runtime_error(kNoDriveMessage);
-    }
-    return found->second.policy;
+    return found == drives.end() ? nullptr : found->second.policy;
 }
 
 void MainFrame::OnRadioButtonChanged(wxCommandEvent& event)
@@ -791,11 +789,8 @@ void MainFrame::OnRadioButtonChanged(wxCommandEvent& event)
     if (!data) {
         return;
     }
-    std::shared_ptr<IPolicy> policy;
-    try {
-        policy = GetActivePolicy();
-    } catch (const std::runtime_error&) {
-        // The drive went away under the click; the table follows soon.
+    const std::shared_ptr<IPolicy> policy = GetActivePolicy();
+    if (!policy) {
         return;
     }
     policy->SetDefaultImageName(data->fileName);
@@ -808,10 +803,8 @@ void MainFrame::OnCheckboxChanged(wxCommandEvent& event)
     if (!data) {
         return;
     }
-    std::shared_ptr<IPolicy> policy;
-    try {
-        policy = GetActivePolicy();
-    } catch (const std::runtime_error&) {
+    const std::shared_ptr<IPolicy> policy = GetActivePolicy();
+    if (!policy) {
         return;
     }
     PolicyEntryMap entries = policy->GetAllEntries();
