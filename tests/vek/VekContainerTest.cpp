@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ContainerFixture.h"
 #include "support/TempDir.h"
 #include "vek/StreamHelpers.h"
 #include "vek/VekContainer.h"
@@ -15,10 +16,7 @@
 
 namespace {
 
-struct Blob {
-    uint32_t id;
-    std::string payload;
-};
+using Blob = korvid_test::ContainerBlob;
 
 std::string Bytes(IBlockingStream* stream) {
     stream->Seek(0, VEK_SEEK_START);
@@ -28,14 +26,7 @@ std::string Bytes(IBlockingStream* stream) {
 // Writes a whole container into a memory stream and answers its bytes.
 std::string BuildContainer(const std::vector<Blob>& blobs) {
     auto stream = VekMemStreamFactory::CreateInstance();
-    auto container = VekContainerFactory::CreateInstance(stream.get(), false);
-    EXPECT_TRUE(container->WriteHeader());
-    for (const Blob& blob : blobs) {
-        EXPECT_TRUE(container->StartWriteBlob(blob.id));
-        EXPECT_EQ(container->WriteToBlob(blob.payload.data(), uint32_t(blob.payload.size())), blob.payload.size());
-        EXPECT_TRUE(container->EndWriteBlob());
-    }
-    EXPECT_TRUE(container->Close(nullptr, 0));
+    EXPECT_TRUE(korvid_test::WriteContainerBlobs(stream.get(), blobs));
     return Bytes(stream.get());
 }
 

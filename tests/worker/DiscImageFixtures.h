@@ -7,16 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "vek/VekContainerFactory.h"
+#include "support/ContainerFixture.h"
 #include "vek/VekFileStreamFactory.h"
 #include "vek/vekm_bytes.h"
 
 namespace korvid_test {
 
-struct FixtureBlob {
-    uint32_t id;
-    std::string payload;
-};
+using FixtureBlob = korvid_test::ContainerBlob;
 
 inline std::string IdPayloadV1(uint32_t first, uint32_t second, uint32_t third = 0) {
     std::string payload = "1LDI";
@@ -35,14 +32,7 @@ inline void WriteContainer(const std::string& path, const std::vector<FixtureBlo
     // Read and write: the writer reads the file back for its digest.
     auto stream = VekFileStreamFactory::CreateInstanceFileStream(path, VEK_OPEN_READWRITE);
     stream->Truncate(0);
-    auto container = VekContainerFactory::CreateInstance(stream.get(), false);
-    ASSERT_TRUE(container->WriteHeader());
-    for (const FixtureBlob& blob : blobs) {
-        ASSERT_TRUE(container->StartWriteBlob(blob.id));
-        ASSERT_EQ(container->WriteToBlob(blob.payload.data(), uint32_t(blob.payload.size())), blob.payload.size());
-        ASSERT_TRUE(container->EndWriteBlob());
-    }
-    ASSERT_TRUE(container->Close(nullptr, 0));
+    ASSERT_TRUE(korvid_test::WriteContainerBlobs(stream.get(), blobs));
 }
 
 // An image whose ID blob holds this payload, followed by a frame blob.
