@@ -11,6 +11,7 @@
 #include <string>
 
 #include "policy/IPolicy.h"
+#include "updater/ICtrlFile.h"
 #include "worker/DriveInfo.h"
 
 using DriveRootSet = std::set<std::wstring>;
@@ -20,6 +21,9 @@ using BoardAddressMap = std::map<std::string, uint32_t>;
 
 class IWorker {
 public:
+    // The published update control file; null until it has been loaded and for
+    // the whole run when loading failed. Stays valid until the worker is gone.
+    virtual ICtrlFile* GetCtrlFileInstance() = 0;
     // Root paths of the Korvid drives found by the latest discovery pass.
     virtual DriveRootSet EnumerateKorvidDriveRootPaths() = 0;
     // Forgets the drive so that the next scanning pass reads it again from

@@ -35,6 +35,7 @@ public:
     static std::shared_ptr<IWorker> GetInstance(IConfig* config, IFileUtil* fileUtil, IPolicyFactory* policyFactory,
                                                 IUnzipFactory* unzipFactory);
 
+    ICtrlFile* GetCtrlFileInstance() override;
     DriveRootSet EnumerateKorvidDriveRootPaths() override;
     void RefreshDrive(const std::wstring& root) override;
     DriveInfoMap EnumerateKorvidDriveInfo() override;
@@ -89,6 +90,7 @@ private:
     uint32_t lastScanTime_ = 0;
 
     // Guarded by mutex_.
+    std::shared_ptr<ICtrlFile> ctrlFile_;
     bool idDatabaseLoaded_ = false;
     DriveRootSet driveRoots_;
     std::map<uint32_t, std::string> discNames_;

@@ -41,6 +41,7 @@ public:
     std::string saveError;
     int errorLogReads = 0;
 
+    ICtrlFile* GetCtrlFileInstance() override { return nullptr; }
     DriveRootSet EnumerateKorvidDriveRootPaths() override { return {}; }
     void RefreshDrive(const std::wstring&) override {}
     DriveInfoMap EnumerateKorvidDriveInfo() override { return drives; }

@@ -29,6 +29,7 @@ public:
     std::vector<std::pair<std::shared_ptr<IPolicy>, std::wstring>> saved;
     std::string saveError;
 
+    ICtrlFile* GetCtrlFileInstance() override { return nullptr; }
     DriveRootSet EnumerateKorvidDriveRootPaths() override
     {
         DriveRootSet roots;

@@ -1,0 +1,19 @@
+#pragma once
+// One zip archive handed out by the unzip factory. Failures are those of the
+// zip reader (vek/VekUnzip.h), passed through unchanged. Used by one thread.
+#include <string>
+
+#include "vek/vek_buf.h"
+
+class IUnzip {
+public:
+    // The whole uncompressed member; name compared without regard to ASCII
+    // letter case.
+    virtual vek_buf ReadFile(const std::string& name) = 0;
+    // Decompresses every member without writing anything.
+    virtual void TestAll() = 0;
+    // Extracts every member below folder.
+    virtual void ExtractAll(const std::wstring& folder) = 0;
+
+    virtual ~IUnzip() = default;
+};

@@ -1,0 +1,209 @@
+// Drive discovery and scanning, policy normalisation and saving, disc image
+// identification: the worker's drive task.
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+#include <vector>
+
+#include "app/IFileUtil.h"
+#include "policy/IPolicyFactory.h"
+#include "updater/Manifest.h"
+#include "vek/FileReplacer.h"
+#include "vek/StreamHelpers.h"
+#include "vek/VekFileFinderFactory.h"
+#include "vek/VekFileStreamFactory.h"
+#include "vek/VekThreadMutexSafe.h"
+#include "vek/vekm_utf8.h"
+#include "worker/DiscImageScanner.h"
+#include "worker/Worker.h"
+#include "worker/drive_roots.h"
+
+namespace {
+
+const wchar_t kImageExtension[] = L".ldimg";
+const wchar_t kPolicyFileName[] = L"policy.json.txt";
+// The new policy text is written here first and then renamed over the
+// policy file, so a failed write never leaves a cut-off policy behind.
+const wchar_t kPolicyTempSuffix[] = L".tmp";
+
+bool EndsWithSeparator(const std::wstring& path) {
+    return !path.empty() && (path.back() == L'/' || path.back() == L'\\');
+}
+
+std::wstring WithSeparator(const std::wstring& root) { return EndsWithSeparator(root) ? root : root + L"/"; }
+
+std::wstring DiscFolder(const std::wstring& root) { return WithSeparator(root) + L"disc"; }
+
+std::wstring PolicyPath(const std::wstring& root) { return DiscFolder(root) + L"/" + kPolicyFileName; }
+
+std::wstring ManifestPath(const std::wstring& root) { return WithSeparator(root) + L"korvid/manifest.json.txt"; }
+
+bool IsImageName(const std::wstring& name) {
+    const size_t length = sizeof kImageExtension / sizeof kImageExtension[0] - 1;
+    return name.size() >= length && name.compare(name.size() - length, length, kImageExtension) == 0;
+}
+
+// For messages only: characters that UTF-8 cannot hold are left out rather
+// than turning a log line into a second failure.
+std::string PathForMessage(const std::wstring& path) {
+    std::string out;
+    vekm::ToUTF8(out, vekm::str_conv_vek(path));
+    return out;
+}
+
+}  // namespace
+
+void Worker::FindDrives() {
+    DriveRootSet found;
+    auto finder = VekFileFinderFactory::CreateInstance();
+    for (const std::wstring& candidate : drive_candidate_roots()) {
+        bool korvidFolder = false;
+        bool discFolder = false;
+        for (auto entry = finder->StartFileFind(candidate); entry && !(korvidFolder && discFolder);
+             entry = finder->NextFileFind()) {
+            if (!entry->IsDirectory()) continue;
+            const std::wstring name = entry->GetName();
+            if (name == L"korvid") korvidFolder = true;
+            if (name == L"disc") discFolder = true;
+        }
+        if (korvidFolder && discFolder) found.insert(WithSeparator(candidate));
+    }
+    auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+    driveRoots_.swap(found);
+}
+
+// Scans the drives found since the last pass and forgets those gone. The
+// result is merged into the live map rather than replacing it: records the
+// window thread changed meanwhile (a SavePolicy) keep their change, and
+// records it dropped (a RefreshDrive) stay dropped until the next pass scans
+// them again. A drive that cannot be read is logged and left for the next
+// pass without holding back the others.
+void Worker::ScanDrives() {
+    // Without file and policy services (tests of the loop alone) drives are
+    // found but not read.
+    if (!fileUtil_ || !policyFactory_) return;
+
+    DriveRootSet roots;
+    DriveRootSet known;
+    {
+        auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+        roots = driveRoots_;
+        for (const auto& drive : drives_) known.insert(drive.first);
+    }
+
+    DriveInfoMap added;
+    for (const std::wstring& root : roots) {
+        if (known.count(root)) continue;
+        try {
+            added.insert_or_assign(root, ScanDrive(root));
+        } catch (const std::exception& e) {
+            LogError(std::string("Unexpected exception: ") + e.what());
+        }
+    }
+    std::vector<std::wstring> removed;
+    for (const std::wstring& root : known) {
+        if (!roots.count(root)) removed.push_back(root);
+    }
+
+    auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+    for (const std::wstring& root : removed) drives_.erase(root);
+    for (auto& drive : added) drives_.insert_or_assign(drive.first, std::move(drive.second));
+}
+
+DriveInfo Worker::ScanDrive(const std::wstring& root) {
+    DriveInfo drive;
+    drive.rootPath = root;
+    drive.policy = policyFactory_->CreateEmpty();
+    ReadDiscFolder(drive);
+    drive.savedPolicyText = drive.policy->SerializeToJson();
+    NormalizePolicy(drive);
+    CreateMissingPolicyFile(drive);
+    ReadManifest(drive);
+    return drive;
+}
+
+void Worker::ReadDiscFolder(DriveInfo& drive) {
+    const std::wstring folder = DiscFolder(drive.rootPath);
+    auto finder = VekFileFinderFactory::CreateInstance();
+    for (auto entry = finder->StartFileFind(folder); entry; entry = finder->NextFileFind()) {
+        if (entry->IsDirectory()) continue;
+        const std::wstring name = entry->GetName();
+        const std::wstring path = folder + L"/" + name;
+        if (IsImageName(name)) {
+            try {
+                drive.discImages.push_back(ScanDiscImage(path));
+            } catch (const std::exception& e) {
+                LogError("Error when trying to scan disc image " + PathForMessage(path) + ": " + e.what());
+            }
+        } else if (name == kPolicyFileName) {
+            // Held so that the read never interleaves with a policy save.
+            auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+            auto stream = VekFileStreamFactory::CreateInstance(path, VEK_OPEN_READ);
+            drive.policy = policyFactory_->Deserialize(StreamHelpers::StreamToString(stream.get()));
+        }
+    }
+}
+
+void Worker::CreateMissingPolicyFile(DriveInfo& drive) {
+    const std::wstring path = PolicyPath(drive.rootPath);
+    if (fileUtil_->FileExists(path)) return;
+    const std::string text = drive.policy->SerializeToJson();
+    if (FileReplacer::Replace(path, path + kPolicyTempSuffix, text) != FileReplacer::Result::Done) {
+        LogError("Unable to write policy file to disk.");
+        return;
+    }
+    drive.savedPolicyText = text;
+}
+
+void Worker::ReadManifest(DriveInfo& drive) {
+    const std::wstring path = ManifestPath(drive.rootPath);
+    if (!fileUtil_->FileExists(path)) return;
+    const std::string text = fileUtil_->ReadFile(path);
+    try {
+        drive.manifest = Manifest::CreateInstance(text);
+    } catch (const std::exception& e) {
+        LogError(std::string("Error parsing manifest file: ") + e.what());
+    }
+}
+
+void Worker::NormalizePolicy(DriveInfo& drive) {
+    PolicyEntryMap entries = drive.policy->GetAllEntries();
+    for (const DiscInfo& image : drive.discImages) entries.try_emplace(image.fileName);
+    for (auto it = entries.begin(); it != entries.end();) {
+        const bool present = std::any_of(drive.discImages.begin(), drive.discImages.end(),
+                                         [&](const DiscInfo& image) { return image.fileName == it->first; });
+        it = present ? std::next(it) : entries.erase(it);
+    }
+    for (auto& entry : entries) entry.second.isRequired = true;
+    if (drive.policy->GetDefaultImageName().empty() && !drive.discImages.empty()) {
+        drive.policy->SetDefaultImageName(drive.discImages.front().fileName);
+    }
+    drive.policy->SetAllEntries(entries);
+}
+
+DiscInfo Worker::ScanDiscImage(const std::wstring& path) {
+    return DiscImageScanner::Scan(
+        path, [this](uint32_t id) { return LookUpName(discNames_, id); },
+        [this](uint32_t id) { return LookUpName(playerNames_, id); });
+}
+
+std::string Worker::LookUpName(const std::map<uint32_t, std::string>& names, uint32_t id) {
+    auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+    auto it = names.find(id);
+    return it == names.end() ? std::string() : it->second;
+}
+
+// The policy written is the one the drive record holds; callers pass that
+// same object, so the argument itself is not consulted.
+void Worker::SavePolicy(std::shared_ptr<IPolicy> /*policy*/, const std::wstring& root) {
+    auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+    auto drive = drives_.find(root);
+    if (drive == drives_.end()) throw std::runtime_error("SavePolicy cannot find drive root");
+    const std::string text = drive->second.policy->SerializeToJson();
+    const std::wstring path = PolicyPath(root);
+    if (FileReplacer::Replace(path, path + kPolicyTempSuffix, text) != FileReplacer::Result::Done) {
+        throw std::runtime_error("Error writing policy file");
+    }
+    drive->second.savedPolicyText = text;
+}
+
