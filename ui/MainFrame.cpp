@@ -19,6 +19,7 @@
 #include "updater/IVersion.h"
 #include "vek/VekFileIO.h"
 #include "vek/VekTimerUtil.h"
+#include "worker/BoardLogTail.h"
 #include "worker/IManager.h"
 #include "worker/IWorker.h"
 
@@ -156,6 +157,14 @@ wxBitmap LoadPicture(const wxString& path)
     bitmap.LoadFile(path, wxBITMAP_TYPE_ANY);
     return bitmap;
 }
+
+// The window keeps and shows only the newest part of a board's log: a board
+// that streams for hours would otherwise fill memory, and the text box slows
+// down with every line it holds (bench/BoardLogBench.cpp measures both).
+// The kept part starts at a line start; "Copy log" copies what is kept. It
+// is cut once it has grown a quarter beyond this, so the box is reloaded
+// once per quarter of new text rather than on every pass.
+constexpr size_t kBoardLogKeptBytes = 4u << 20;
 
 size_t CountLineFeeds(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
 
@@ -569,9 +578,8 @@ void MainFrame::RefreshDevice()
             boardLog_ += text;
             boardLogHandedOver_ = false;
         }
-        boardLogShown_ = CompleteUtf8Length(boardLog_);
-        m_deviceLogText->ChangeValue(FromUtf8Lenient(boardLog_.substr(0, boardLogShown_)));
-        m_deviceLogText->ShowPosition(m_deviceLogText->GetLastPosition());
+        boardLog_.erase(0, BoardLogTailStart(boardLog_, kBoardLogKeptBytes));
+        ReloadDeviceLogText();
         m_deviceLogPanel->Show();
     }
     m_rightSizer->Layout();
@@ -585,6 +593,13 @@ void MainFrame::UpdateDeviceLog()
     }
     boardLog_ += text;
     boardLogHandedOver_ = false;
+    if (boardLog_.size() > kBoardLogKeptBytes + kBoardLogKeptBytes / 4) {
+        boardLog_.erase(0, BoardLogTailStart(boardLog_, kBoardLogKeptBytes));
+        m_deviceLogText->Freeze();
+        ReloadDeviceLogText();
+        m_deviceLogText->Thaw();
+        return;
+    }
     const size_t shown = std::min(boardLogShown_, boardLog_.size());
     const size_t complete = CompleteUtf8Length(boardLog_);
     if (complete <= shown) {
@@ -599,6 +614,15 @@ void MainFrame::UpdateDeviceLog()
     m_deviceLogText->ScrollLines(static_cast<int>(lineFeeds) + 1);
     m_deviceLogText->ShowPosition(m_deviceLogText->GetLastPosition());
     m_deviceLogText->Thaw();
+}
+
+// The box shows the whole kept log, but for a character still missing some
+// of its bytes at the end, and is scrolled to its end.
+void MainFrame::ReloadDeviceLogText()
+{
+    boardLogShown_ = CompleteUtf8Length(boardLog_);
+    m_deviceLogText->ChangeValue(FromUtf8Lenient(boardLog_.substr(0, boardLogShown_)));
+    m_deviceLogText->ShowPosition(m_deviceLogText->GetLastPosition());
 }
 
 void MainFrame::CopyBoardLogToClipboard()

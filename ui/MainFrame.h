@@ -149,6 +149,7 @@ private:
     void FinishSideBarEntry(wxPanel* panel, const std::vector<wxWindow*>& clickable,
                             const std::wstring& root, const std::string& address);
     void CopyBoardLogToClipboard();
+    void ReloadDeviceLogText();
 
     void InitListCtrlPart2(bool showAdvanced);
     void DisconnectListCtrlEvents();
