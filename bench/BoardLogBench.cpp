@@ -4,11 +4,12 @@
 // limit). The window's polling pass runs back to back with the toolkit's
 // events handled in between, as the timer would have it.
 //
-// Reported per slice of the stream: the mean and the longest polling pass,
-// and the resident memory; then the last slice's mean pass time as a ratio
-// to the first slice's (measured in the same run), and the peak memory
-// against the memory after the first slice. A log kept whole grows both
-// without bound.
+// Reported per tenth of the stream: the polling passes, their mean and
+// longest time, the longest stall (a pass and the toolkit's events after it:
+// the text box lays out new text there), and the resident memory. Then the
+// last tenth's longest stall as a ratio to the first tenth's, and the peak
+// memory against the memory after the first tenth, both measured in the same
+// run. A log kept whole grows both without bound.
 //
 // Usage (needs a display; xvfb-run -a works):
 //   board_log_bench [megabytes=100] [seconds=600]
@@ -75,7 +76,7 @@ uint16_t FreeUdpPort() {
 struct Slice {
     double meanMs = 0;
     double maxMs = 0;
-    double maxEventsMs = 0;
+    double maxStallMs = 0;
     long rssKb = 0;
     long passes = 0;
 };
@@ -150,7 +151,7 @@ int main(int argc, char** argv) {
         Slice& slice = slices[index];
         slice.meanMs += ms;
         slice.maxMs = std::max(slice.maxMs, ms);
-        slice.maxEventsMs = std::max(slice.maxEventsMs, eventsMs);
+        slice.maxStallMs = std::max(slice.maxStallMs, ms + eventsMs);
         ++slice.passes;
         slice.rssKb = StatusKb("VmRSS");
         if (now != lastSent) {
@@ -170,19 +171,19 @@ int main(int argc, char** argv) {
     sender.join();
 
     std::printf("board log: %zu MB sent of %zu in %.1f s\n", size_t{sent} >> 20, megabytes, seconds);
-    std::printf("slice  passes  mean ms  max ms  events max ms  RSS MB\n");
+    std::printf("tenth  passes  mean ms  max ms  longest stall ms  RSS MB\n");
     for (int i = 0; i < kSlices; ++i) {
         Slice& s = slices[i];
         if (s.passes) s.meanMs /= s.passes;
-        std::printf("%5d  %6ld  %7.2f  %6.1f  %13.1f  %6.1f\n", i + 1, s.passes, s.meanMs, s.maxMs, s.maxEventsMs,
+        std::printf("%5d  %6ld  %7.2f  %6.1f  %16.1f  %6.1f\n", i + 1, s.passes, s.meanMs, s.maxMs, s.maxStallMs,
                     s.rssKb / 1024.0);
     }
     int last = kSlices - 1;
     while (last > 0 && slices[last].passes == 0) --last;
-    const double passRatio = slices[0].meanMs > 0 ? slices[last].meanMs / slices[0].meanMs : 0;
+    const double stallRatio = slices[0].maxStallMs > 0 ? slices[last].maxStallMs / slices[0].maxStallMs : 0;
     const long peakKb = StatusKb("VmHWM");
-    std::printf("polling pass, last slice / first slice: %.2f\n", passRatio);
-    std::printf("peak memory %.1f MB, %.2f x the memory after the first slice\n", peakKb / 1024.0,
+    std::printf("longest stall, last tenth / first tenth: %.2f\n", stallRatio);
+    std::printf("peak memory %.1f MB, %.2f x the memory after the first tenth\n", peakKb / 1024.0,
                 slices[0].rssKb > 0 ? double(peakKb) / slices[0].rssKb : 0);
 
     frame->Destroy();
