@@ -27,6 +27,9 @@ public:
 
     // The section's version (low 32 bits of each part) differs from version.
     static bool IsUpdateAvailable(const CtrlFileUpdateSection* section, const IVersion* version);
+    // The 64 bytes of a SHA-512 written as 128 hexadecimal digits of either
+    // case; false (and digest empty) for any other text.
+    static bool DigestFromHex(const std::string& hex, std::string& digest);
 
     bool IsUpdateAvailable(UpdatePackage package, const IVersion* version) override;
     void GetUpdateDetails(UpdatePackage package) override;

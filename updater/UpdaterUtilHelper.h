@@ -31,5 +31,8 @@ private:
     IUpdaterUtil* util_;
     IWorker* worker_;
     uint32_t lastRefresh_ = 0;
+    // Whether driveList_ holds a computed answer, so that a clock value near
+    // 0 cannot pass an empty list off as fresh.
+    bool computed_ = false;
     std::list<std::wstring> driveList_;
 };
