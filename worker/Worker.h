@@ -92,6 +92,9 @@ private:
     void StartUpSteps();
     void RunPass();
     bool PeriodicScanDue();
+    // Fetches the disc and player names from the disc database server once,
+    // at start-up. Logs its own failures, leaving both maps as they were, and
+    // returns; nothing is retried.
     void DownloadDiscAndPlayerIDs();
 
     void FindDrives();

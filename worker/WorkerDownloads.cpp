@@ -5,12 +5,23 @@
 #include <stdexcept>
 #include <string>
 
+#include <map>
+#include <memory>
+#include <utility>
+
 #include "vek/IVekClient.h"
 #include "vek/IVekHttp.h"
+#include "vek/StreamHelpers.h"
 #include "vek/VekClientFactory.h"
 #include "vek/VekHttpFactory.h"
 #include "vek/VekHttpUtil.h"
+#include "vek/VekMemStreamFactory.h"
+#include "vek/VekThreadMutexSafe.h"
 #include "vek/VekTimerUtil.h"
+#include "vek/numstr.h"
+#include "vek/vek_json.h"
+#include "vek/vekm_utf8.h"
+#include "worker/ServerAddress.h"
 #include "worker/Worker.h"
 
 const char Worker::kDownloadStalled[] = "Download stalled: the server stopped sending";
@@ -19,6 +30,10 @@ const char Worker::kDownloadCancelled[] = "Download cancelled: the program is cl
 namespace {
 
 const char kUserAgent[] = "KorvidManager";
+const char kDiscIdsPath[] = "/ldimage/discids.php";
+const char kPlayerIdsPath[] = "/ldimage/playerids.php";
+const char kInvalidDatabase[] =
+    "Got invalid JSON back from server when querying for disc database.  This is probably a server problem.";
 // Every wait on the network is cut into slices this long, so that a request
 // to quit is seen within about this time even while the server is silent.
 constexpr uint32_t kWaitSliceMs = 100;
@@ -52,7 +67,78 @@ private:
     uint32_t since_;
 };
 
+using IdNames = std::map<uint32_t, std::string>;
+
+// False when the text is not JSON. Members in document order, so a later
+// member wins over an earlier one with the same number; keys that read as 0
+// (no digits) are skipped. A root that is not an object, or a name that is
+// not a string, throws "Invalid JSON cast".
+bool ParseIdNames(IBlockingStream* stream, IdNames& names) {
+    stream->Seek(0, VEK_SEEK_START);
+    const std::string text = StreamHelpers::StreamToString(stream);
+    vek_json json;
+    const std::shared_ptr<vek_json_generic> root = json.parse(text.data(), static_cast<uint32_t>(text.size()));
+    if (!root) return false;
+    for (const vek_json_keypair& member : root->ToObject()->GetChildren()) {
+        const uint32_t id = numstr::ToUint32(vekm::ToUTF8Ex(member.key));
+        if (id == 0) continue;
+        names[id] = vekm::ToUTF8Ex(member.value->ToString()->GetValue());
+    }
+    return true;
+}
+
 }  // namespace
+
+void Worker::DownloadDiscAndPlayerIDs() {
+    ServerAddress server;
+    try {
+        server = ServerAddress::DiscDatabaseServer();
+    } catch (const std::exception& e) {
+        LogError(e.what());
+        return;
+    }
+    const std::string discUrl = server.Url(kDiscIdsPath);
+    const std::string playerUrl = server.Url(kPlayerIdsPath);
+    std::shared_ptr<IBlockingStream> discStream = VekMemStreamFactory::CreateInstance();
+    std::shared_ptr<IBlockingStream> playerStream = VekMemStreamFactory::CreateInstance();
+
+    // Each request gets validators of its own, both empty: nothing is cached,
+    // and the first file's Last-Modified sent with the second request makes
+    // a server whose second file is no newer (Python's http.server, for one)
+    // answer 304 with no body, which would lose every player name.
+    const std::pair<const std::string*, IBlockingStream*> requests[] = {{&discUrl, discStream.get()},
+                                                                        {&playerUrl, playerStream.get()}};
+    for (const auto& request : requests) {
+        std::string lastModified;
+        std::string etag;
+        try {
+            DownloadFileToStream(request.second, *request.first, lastModified, etag, &quit_);
+        } catch (const std::exception&) {
+            LogError("Download failed from: " + *request.first);
+            return;
+        }
+    }
+
+    IdNames discNames;
+    IdNames playerNames;
+    // A name that is not a string, or a root that is not an object, is
+    // logged like any unexpected failure but ends only this step: let out of
+    // it, it would leave the step unfinished and stop drive scanning for the
+    // whole run over a fault on the server's side.
+    try {
+        if (!ParseIdNames(discStream.get(), discNames) || !ParseIdNames(playerStream.get(), playerNames)) {
+            LogError(kInvalidDatabase);
+            return;
+        }
+    } catch (const std::exception& e) {
+        LogError(std::string("Unexpected exception: ") + e.what());
+        return;
+    }
+
+    auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+    discNames_.swap(discNames);
+    playerNames_.swap(playerNames);
+}
 
 void Worker::DownloadFileToStream(IBlockingStream* output, const std::string& url, std::string& lastModified,
                                   std::string& etag, const std::atomic<bool>* quit, uint32_t stallLimitMs) {
