@@ -1,5 +1,5 @@
 // make-demo-drive FOLDER: makes FOLDER look like a Korvid USB drive with
-// three disc images, for trying the manager without a real drive:
+// five disc images, for trying the manager without a real drive:
 //
 //   KORVID_DRIVE_ROOTS=FOLDER korvid-manager
 //
@@ -7,7 +7,9 @@
 // are named by their length, as licensed images are, and are stretched to
 // that length as sparse files: they take a few bytes of disk, not gigabytes
 // (on file systems without sparse files, such as FAT, they take it all).
-// The third is named from the numbers of an older ID blob.
+// One is named from the numbers of an older ID blob. The last two carry only
+// disc and player numbers, which the disc database names: serve the demo
+// database in tools/demo-discdb/ (see the README) to see their names.
 #include <cstdint>
 #include <cstdio>
 #include <utility>
@@ -63,6 +65,12 @@ std::string OlderIdPayload(uint32_t first, uint32_t second)
     return payload;
 }
 
+// A current ID blob: the disc's number and its players' numbers, as text.
+std::string DatabaseIdPayload(const std::string& discId, const std::string& playerIds)
+{
+    return "2LDI{\"d_id\": \"" + discId + "\", \"p_ids\": [" + playerIds + "]}";
+}
+
 void Stretch(const std::string& path, uint64_t length)
 {
     VekFileStreamFactory::CreateInstanceFileStream(path, VEK_OPEN_READWRITE)->Truncate(length);
@@ -87,11 +95,14 @@ int main(int argc, char** argv)
         WriteImage(disc + "space_ace.ldimg", LicensedIdPayload());
         Stretch(disc + "space_ace.ldimg", kSpaceAceLength);
         WriteImage(disc + "older_disc.ldimg", OlderIdPayload(640, 480));
+        // Numbers known to tools/demo-discdb/ldimage/*.php.
+        WriteImage(disc + "starfall_pursuit.ldimg", DatabaseIdPayload("7", "\"1\", \"3\""));
+        WriteImage(disc + "harbor_run.ldimg", DatabaseIdPayload("12", "\"2\""));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make-demo-drive: %s\n", e.what());
         return 1;
     }
-    std::printf("%s is a Korvid drive with three disc images; try:\n  KORVID_DRIVE_ROOTS=%s korvid-manager\n",
+    std::printf("%s is a Korvid drive with five disc images; try:\n  KORVID_DRIVE_ROOTS=%s korvid-manager\n",
                 root.c_str(), root.c_str());
     return 0;
 }
