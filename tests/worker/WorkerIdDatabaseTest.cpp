@@ -184,6 +184,21 @@ TEST_F(WorkerIdDatabaseTest, AnInvalidServerSettingIsLoggedAndScanningGoesOn) {
                          "KORVID_DISCDB_SERVER is not a server address (host or host:port): not a host"}));
 }
 
+// The worker thread is joined at exit; a database server that accepts and
+// then says nothing must not hold the program open until the stall limit.
+TEST_F(WorkerIdDatabaseTest, ClosingDuringTheDownloadDoesNotWaitForASilentServer) {
+    ScriptedPeer silent;
+    serverSetting = std::make_unique<EnvGuard>("KORVID_DISCDB_SERVER", "127.0.0.1:" + std::to_string(silent.port()));
+    StartWorker({});
+    ASSERT_TRUE(silent.Accept());
+    EXPECT_NE(silent.ReadRequestHead().find("GET /ldimage/discids.php HTTP/1.1\r\n"), std::string::npos);
+    const uint32_t start = VekTimerUtil::RefreshTimer();
+    worker.reset();
+    // Not a speed goal: ending only at the stall limit is the fault.
+    EXPECT_LT(VekTimerUtil::GetElapsedMs(start), Worker::kDownloadStallLimitMs);
+    EXPECT_TRUE(silent.SeesClose());
+}
+
 TEST_F(WorkerIdDatabaseTest, TheDemoDatabaseNamesTheDemoDrive) {
     StaticFileServer server(KORVID_SOURCE_DIR "/tools/demo-discdb");
     const std::string demo = dir.file("demo");
