@@ -1,12 +1,12 @@
 // The worker's blocking HTTP download, and the disc and player ID database it
 // fetches with it at start-up.
 #include <algorithm>
+#include <atomic>
 #include <exception>
-#include <stdexcept>
-#include <string>
-
 #include <map>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "vek/IVekClient.h"
