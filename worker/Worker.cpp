@@ -54,6 +54,7 @@ void Worker::ThreadEntry() {
 
 void Worker::StartUpSteps() {
     if (quit_) return;
+    ControlFileStep();
     DownloadDiscAndPlayerIDs();
     auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
     idDatabaseLoaded_ = true;
