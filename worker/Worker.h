@@ -103,7 +103,7 @@ private:
     void StartUpSteps();
     void ControlFileStep();
     vek_buf OpenEnvelope(const std::wstring& path, const std::string& name);
-    void KeepVerifiedEnvelope(const std::wstring& transferPath, const std::wstring& cachedPath);
+    bool KeepVerifiedEnvelope(const std::wstring& transferPath, const std::wstring& cachedPath);
     void RunPass();
     bool PeriodicScanDue();
     // Fetches the disc and player names from the disc database server once,

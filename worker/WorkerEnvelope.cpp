@@ -334,8 +334,9 @@ std::string Worker::DownloadAndDecrypt(const std::string& url) {
         payload = OpenEnvelope(cachedPath, name);
     }
 
-    if (fresh) {
-        KeepVerifiedEnvelope(transferPath, cachedPath);
+    // The validators describe the cached envelope, so they are kept only
+    // once it is in place.
+    if (fresh && KeepVerifiedEnvelope(transferPath, cachedPath)) {
         if (config_) {
             config_->SetCtrlHttpLastModified(lastModified);
             config_->SetCtrlHttpETag(etag);
@@ -347,7 +348,7 @@ std::string Worker::DownloadAndDecrypt(const std::string& url) {
 // Rename replaces the cached envelope in one step where the platform allows
 // it, so there is never a moment without one; elsewhere the old one goes
 // first. A failure costs only the fallback of a later run.
-void Worker::KeepVerifiedEnvelope(const std::wstring& transferPath, const std::wstring& cachedPath) {
+bool Worker::KeepVerifiedEnvelope(const std::wstring& transferPath, const std::wstring& cachedPath) {
     try {
         try {
             VekFileIO::Move(cachedPath, transferPath);
@@ -355,8 +356,10 @@ void Worker::KeepVerifiedEnvelope(const std::wstring& transferPath, const std::w
             if (fileUtil_->FileExists(cachedPath)) fileUtil_->Delete(cachedPath);
             VekFileIO::Move(cachedPath, transferPath);
         }
+        return true;
     } catch (const std::exception& e) {
         LogError(std::string("Unable to keep the verified update control file: ") + e.what());
+        return false;
     }
 }
 
