@@ -440,6 +440,17 @@ TEST_F(EnvelopeDownloadTest, MemberNamesInAnotherLetterCaseAreFound) {
     EXPECT_EQ(Raw()->DownloadAndDecrypt(http.Url("/files/control.json")), "upper");
 }
 
+TEST_F(EnvelopeDownloadTest, ATransferFileThatCannotBeCreatedCountsAsAFailedDownload) {
+    korvid_test::LocalHttpServer http(www.path());
+    StartWorker();
+    Publish("control.json.pk3", "fresh payload");
+    cacheDir.write("control.json.pk3", ReadFileBytes(Publish("c.pk3", "cached payload")));
+    vek_delete(Transfer());      // left by the worker's own start-up fetch
+    cacheDir.mkdir("temp.pk3");  // a folder where the transfer file goes
+    EXPECT_EQ(Raw()->DownloadAndDecrypt(http.Url("/files/control.json")), "cached payload");
+    EXPECT_EQ(Log(), std::list<std::string>{"Unable to create file: " + Transfer()});
+}
+
 TEST_F(EnvelopeDownloadTest, AnUnusableKeyFileStopsBeforeAnyDownload) {
     korvid_test::LocalHttpServer http(www.path());
     StartWorker();
@@ -522,6 +533,44 @@ TEST_F(EnvelopeDownloadTest, WithoutAnyControlFileNoneIsPublished) {
     StartWorker();
     EXPECT_EQ(worker->GetCtrlFileInstance(), nullptr);
     EXPECT_EQ(std::count(startUpLog.begin(), startUpLog.end(), "Opening zip file failed : " + Cached()), 1);
+}
+
+// Envelopes made by the tool open with the program's own code, whatever the
+// payload and the member names' stem.
+TEST(PublisherToolTest, EnvelopesRoundTripThroughTheProgram) {
+    TempDir dir;
+    RunPublisher({"keygen", "--private", dir.file("k.pem"), "--public", dir.file("k.pub.pem")});
+    EnvGuard key("KORVID_UPDATE_KEY", dir.file("k.pub.pem"));
+    std::string binary(70000, '\0');
+    for (size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>((i * 7919) >> 3);
+    struct Case {
+        const char* name;
+        std::string stem;
+        std::string payload;
+    };
+    const Case cases[] = {
+        {"empty payload", "empty.bin", ""},
+        {"one byte", "one.txt", "x"},
+        {"binary payload", "blob.dat", binary},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = dir.write("in/" + c.stem, c.payload);
+        const std::string out = dir.file(c.stem + ".pk3");
+        RunPublisher({"envelope", "--key", dir.file("k.pem"), "--in", in, "--out", out});
+        auto archive = VekUnzipFactory::CreateInstance(vekm::FromUTF8ExW(out));
+        const vek_buf k = archive->ReadFile(c.stem + ".key");
+        const vek_buf body = archive->ReadFile(c.stem + ".bf");
+        const vek_buf sig = archive->ReadFile(c.stem + ".sig");
+        EXPECT_EQ(k.size(), 256u);
+        EXPECT_EQ(sig.size(), 256u);
+        vek_buf payload;
+        std::string error;
+        ASSERT_TRUE(decrypt_buf(k.data_const(), k.size(), body.data_const(), body.size(), sig.data_const(),
+                                sig.size(), payload, error))
+            << error;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(payload.data_const()), payload.size()), c.payload);
+    }
 }
 
 TEST(PublisherToolTest, BadInputGetsAClearMessageAndAFailingExit) {
