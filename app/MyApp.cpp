@@ -15,6 +15,7 @@
 #include "app/FileUtil.h"
 #include "app/Platform.h"
 #include "app/Timer.h"
+#include "app/UnzipFactory.h"
 #include "policy/PolicyFactory.h"
 #include "ui/MainFrame.h"
 #include "updater/ManifestFactory.h"
@@ -103,7 +104,9 @@ void MyApp::CreateServices() {
     policyFactory_ = policyFactoryOwner_.get();
     fileUtilOwner_ = FileUtil::CreateInstance();
     fileUtil_ = fileUtilOwner_.get();
-    workerOwner_ = Worker::GetInstance(config_, fileUtil_, policyFactory_, nullptr);
+    unzipFactoryOwner_ = UnzipFactory::CreateInstance();
+    unzipFactory_ = unzipFactoryOwner_.get();
+    workerOwner_ = Worker::GetInstance(config_, fileUtil_, policyFactory_, unzipFactory_);
     worker_ = workerOwner_.get();
     managerOwner_ = Manager::CreateInstance(worker_);
     manager_ = managerOwner_.get();
@@ -165,6 +168,8 @@ void MyApp::ReleaseServices() {
     workerOwner_.reset();
     fileUtil_ = nullptr;
     fileUtilOwner_.reset();
+    unzipFactory_ = nullptr;
+    unzipFactoryOwner_.reset();
     policyFactory_ = nullptr;
     policyFactoryOwner_.reset();
     config_ = nullptr;

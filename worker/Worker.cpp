@@ -59,10 +59,6 @@ void Worker::StartUpSteps() {
     idDatabaseLoaded_ = true;
 }
 
-// The ID database arrives with the download code; until then the step is
-// finished at once, so drive scanning starts right away.
-void Worker::DownloadDiscAndPlayerIDs() {}
-
 bool Worker::PeriodicScanDue() {
     bool loaded;
     {
