@@ -7,14 +7,15 @@
 #include <thread>
 
 #include "support/Matchers.h"
+#include "updater/Downloader.h"
 #include "updater/UpdaterFixture.h"
 #include "vek/vek_msgbox.h"
 
 namespace korvid_test {
 namespace {
 
+// Where a section points when no download of it happens in the test.
 const char kLauncherUrl[] = "http://127.0.0.1:9/files/launcher_v3.zip";
-const char kManagerUrl[] = "http://127.0.0.1:9/files/manager-1.0.26.zip";
 
 std::string Upper(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
@@ -37,10 +38,11 @@ protected:
 
     // The cache folder holds the launcher the control file describes.
     void LauncherIsCurrent() {
-        h.Offer(h.Launcher(), 3, 0, 1, launcherZip, kLauncherUrl);
+        h.Describe(h.Launcher(), 3, 0, 1, launcherZip, kLauncherUrl);
         h.PlaceLocalLauncher("launcher_v3.zip", launcherZip, 3, 0, 1);
     }
-    void ManagerUpdateOffered() { h.Offer(h.Manager(), 1, 0, 26, managerZip, kManagerUrl); }
+    // The local server offers manager 1.0.26.
+    std::string ManagerUpdateOffered() { return h.Offer(h.Manager(), 1, 0, 26, managerZip, "manager-1.0.26.zip"); }
 
     UpdateStatus Status(UpdatePackage p) { return h.updater->GetUpdateStatus(p); }
 
@@ -50,7 +52,7 @@ protected:
 };
 
 TEST_F(UpdaterTest, BothPackagesAreCheckingBeforeTheControlFile) {
-    h.Offer(h.Launcher(), 3, 0, 1, launcherZip, kLauncherUrl);
+    h.Describe(h.Launcher(), 3, 0, 1, launcherZip, kLauncherUrl);
     h.ThinkTimes(5);
     EXPECT_EQ(Status(UPDATE_PACKAGE_MANAGER), UPDATE_STATUS_CHECKING);
     EXPECT_EQ(Status(UPDATE_PACKAGE_LAUNCHER), UPDATE_STATUS_CHECKING);
@@ -63,11 +65,11 @@ TEST_F(UpdaterTest, BothPackagesAreCheckingBeforeTheControlFile) {
 }
 
 TEST_F(UpdaterTest, LauncherDownloadsByItselfOnce) {
-    h.Offer(h.Launcher(), 3, 0, 1, launcherZip, kLauncherUrl);
+    std::string url = h.Offer(h.Launcher(), 3, 0, 1, launcherZip, "launcher_v3.zip");
     h.LoadCtrl();
     EXPECT_EQ(Status(UPDATE_PACKAGE_LAUNCHER), UPDATE_STATUS_AVAILABLE);
     h.updater->Think();
-    ASSERT_EQ(h.downloads.urls, std::vector<std::string>{kLauncherUrl});
+    ASSERT_EQ(h.downloads.urls, std::vector<std::string>{url});
     EXPECT_EQ(h.downloads.agents, std::vector<std::string>{"KorvidManager"});
     EXPECT_EQ(Status(UPDATE_PACKAGE_LAUNCHER), UPDATE_STATUS_DOWNLOADING);
     EXPECT_EQ(Status(UPDATE_PACKAGE_MANAGER), UPDATE_STATUS_UNAVAILABLE);
@@ -82,7 +84,7 @@ TEST_F(UpdaterTest, LauncherDownloadsByItselfOnce) {
 }
 
 TEST_F(UpdaterTest, FailedLauncherDownloadIsCleanedUpAndNotRetried) {
-    h.Offer(h.Launcher(), 3, 0, 1, launcherZip, kLauncherUrl);
+    h.Offer(h.Launcher(), 3, 0, 1, launcherZip, "launcher_v3.zip");
     h.Launcher().sha512 = Sha512Hex("something else");
     h.LoadCtrl();
     ASSERT_TRUE(h.ThinkUntil([&] { return Status(UPDATE_PACKAGE_LAUNCHER) == UPDATE_STATUS_ERROR; }));
@@ -126,7 +128,7 @@ TEST_F(UpdaterTest, LauncherStatusByManifestAndArchiveDigest) {
 }
 
 TEST_F(UpdaterTest, UnreadableLauncherManifestIsMendedByDownloadingAgain) {
-    h.Offer(h.Launcher(), 3, 0, 1, launcherZip, kLauncherUrl);
+    h.Offer(h.Launcher(), 3, 0, 1, launcherZip, "launcher_v3.zip");
     h.dir.write("cache/manifest.json.txt", "{ broken");
     h.LoadCtrl();
     EXPECT_EQ(Status(UPDATE_PACKAGE_LAUNCHER), UPDATE_STATUS_AVAILABLE);
@@ -136,7 +138,7 @@ TEST_F(UpdaterTest, UnreadableLauncherManifestIsMendedByDownloadingAgain) {
 }
 
 TEST_F(UpdaterTest, LauncherFileThatCannotBeCreatedIsReportedOnce) {
-    h.Offer(h.Launcher(), 3, 0, 1, launcherZip, kLauncherUrl);
+    h.Describe(h.Launcher(), 3, 0, 1, launcherZip, kLauncherUrl);
     h.files.cacheDir = W(h.dir.file("no-such-folder"));
     h.LoadCtrl();
     h.ThinkTimes(20);
@@ -147,7 +149,7 @@ TEST_F(UpdaterTest, LauncherFileThatCannotBeCreatedIsReportedOnce) {
 
 TEST_F(UpdaterTest, UpdateWithAManagerUpdateDownloadsOnlyTheManager) {
     LauncherIsCurrent();
-    ManagerUpdateOffered();
+    std::string managerUrl = ManagerUpdateOffered();
     std::wstring drive = h.AddDrive("old", 3, 0, 0);
     h.LoadCtrl();
     h.updater->Think();
@@ -158,7 +160,7 @@ TEST_F(UpdaterTest, UpdateWithAManagerUpdateDownloadsOnlyTheManager) {
     EXPECT_TRUE(h.updater->IsDriveUpdateAvailable());
 
     h.updater->BeginInstallingAllUpdates();
-    EXPECT_EQ(h.downloads.urls, std::vector<std::string>{kManagerUrl});
+    EXPECT_EQ(h.downloads.urls, std::vector<std::string>{managerUrl});
     EXPECT_EQ(h.state->FindInstall(drive), nullptr) << "drives wait for the new manager";
     EXPECT_EQ(Status(UPDATE_PACKAGE_MANAGER), UPDATE_STATUS_DOWNLOADING);
     h.updater->BeginInstallingAllUpdates();
@@ -181,8 +183,8 @@ TEST_F(UpdaterTest, UpdateWithAManagerUpdateDownloadsOnlyTheManager) {
 }
 
 TEST_F(UpdaterTest, ProgressFollowsTheManagerWhileBothDownload) {
-    h.Offer(h.Launcher(), 3, 0, 1, Pattern(100000), kLauncherUrl);
-    h.Offer(h.Manager(), 1, 0, 26, Pattern(200000, 1), kManagerUrl);
+    h.OfferScripted(h.Launcher(), 3, 0, 1, Pattern(100000), "launcher_v3.zip");
+    h.OfferScripted(h.Manager(), 1, 0, 26, Pattern(200000, 1), "manager-1.0.26.zip");
     h.LoadCtrl();
     h.updater->Think();  // the launcher starts by itself
     h.updater->Think();
@@ -221,39 +223,41 @@ TEST_F(UpdaterTest, ProgressFollowsTheManagerWhileBothDownload) {
 // Failures show "error" for the tick in which they happen; the next tick
 // removes the record and its file, and the manager is offered again.
 TEST_F(UpdaterTest, FailedManagerDownloadsAreCleanedUpOnTheNextTick) {
+    const std::string n = std::to_string(managerZip.size());
     struct Row {
         const char* name;
-        DownloadScript script;
         std::string message;
-    };
-    DownloadScript shortBody;
-    shortBody.body = managerZip.substr(0, managerZip.size() - 1);
-    DownloadScript unsized;
-    unsized.body = managerZip;
-    unsized.sized = false;
-    DownloadScript stalled;
-    stalled.silent = true;
-    stalled.failAtStep = 30;
-    stalled.failMessage = "Download stalled: no data for 60 seconds";
-    const std::string n = std::to_string(managerZip.size());
-    Row rows[] = {
-        {"one byte short", shortBody,
-         "Length of the downloaded file (" + std::to_string(managerZip.size() - 1) +
-             ") does not match expected length (" + n + ")"},
-        {"no Content-Length", unsized, "Length of the downloaded file (0) does not match expected length (" + n + ")"},
-        {"stalled", stalled, "Download stalled: no data for 60 seconds"},
+    } rows[] = {
+        {"one byte short", "Length of the downloaded file (" + std::to_string(managerZip.size() - 1) +
+                               ") does not match expected length (" + n + ")"},
+        {"no Content-Length", "Length of the downloaded file (0) does not match expected length (" + n + ")"},
+        {"stalled", "Download stalled: the server stopped sending"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         UpdaterHarness t;
-        t.Offer(t.Launcher(), 3, 0, 1, launcherZip, kLauncherUrl);
+        t.Describe(t.Launcher(), 3, 0, 1, launcherZip, kLauncherUrl);
         t.PlaceLocalLauncher("launcher_v3.zip", launcherZip, 3, 0, 1);
-        t.Describe(t.Manager(), 1, 0, 26, managerZip, kManagerUrl);
-        t.downloads.scripts[kManagerUrl] = r.script;
+        std::string name = r.name;
+        if (name == "one byte short") {
+            t.Offer(t.Manager(), 1, 0, 26, managerZip.substr(0, managerZip.size() - 1), "manager-1.0.26.zip");
+            t.Manager().length = static_cast<int64_t>(managerZip.size());
+        } else if (name == "no Content-Length") {
+            // The real server ends this body by closing, without a length.
+            t.Describe(t.Manager(), 1, 0, 26, managerZip, t.Server().Url("/unsized/" + n));
+        } else {
+            // A real stall takes a minute; the scripted one fails as the
+            // Downloader does when its stall limit passes.
+            t.OfferScripted(t.Manager(), 1, 0, 26, managerZip, "manager-1.0.26.zip");
+            DownloadScript& script = t.downloads.scripts[t.Manager().url];
+            script.silent = true;
+            script.failAtStep = 30;
+            script.failMessage = Downloader::kStalled;
+        }
         t.LoadCtrl();
         t.updater->BeginInstallingAllUpdates();
-        ASSERT_TRUE(t.ThinkUntil([&] { return t.updater->GetUpdateStatus(UPDATE_PACKAGE_MANAGER) == UPDATE_STATUS_ERROR; },
-                                 1000));
+        ASSERT_TRUE(t.ThinkUntil(
+            [&] { return t.updater->GetUpdateStatus(UPDATE_PACKAGE_MANAGER) == UPDATE_STATUS_ERROR; }));
         EXPECT_EQ(t.worker.errors, std::list<std::string>{r.message});
         t.updater->Think();
         EXPECT_EQ(t.state->FindDownload(UPDATE_PACKAGE_MANAGER), nullptr);
@@ -266,7 +270,7 @@ TEST_F(UpdaterTest, FailedManagerDownloadsAreCleanedUpOnTheNextTick) {
 TEST_F(UpdaterTest, ManagerArchiveThatFailsToExtractIsDropped) {
     LauncherIsCurrent();
     std::string notAZip = "this is not a zip archive";
-    h.Offer(h.Manager(), 1, 0, 26, notAZip, kManagerUrl);
+    h.Offer(h.Manager(), 1, 0, 26, notAZip, "manager-1.0.26.zip");
     h.LoadCtrl();
     h.updater->BeginInstallingAllUpdates();
     ASSERT_TRUE(h.ThinkUntil([&] { return Status(UPDATE_PACKAGE_MANAGER) == UPDATE_STATUS_ERROR; }));
