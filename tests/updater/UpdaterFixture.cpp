@@ -42,6 +42,10 @@ UpdaterHarness::UpdaterHarness() {
     Manager().major = 1;
     Manager().minor = 0;
     Manager().build = 25;
+    for (auto& channel : ctrl.manager) {
+        for (auto& section : channel) section.url = "http://127.0.0.1:9/files/manager.zip";
+    }
+    for (auto& section : ctrl.launcher) section.url = "http://127.0.0.1:9/files/launcher.zip";
 }
 
 UpdaterHarness::~UpdaterHarness() {

@@ -419,6 +419,27 @@ TEST_F(UpdaterTest, ManagerStatusFromItsRecords) {
     }
 }
 
+// A control file without a Linux manager build, or a channel without a
+// launcher archive, offers nothing to download.
+TEST_F(UpdaterTest, SectionsTheControlFileDoesNotGiveOfferNothing) {
+    h.Manager() = CtrlFileUpdateSection();
+    h.Launcher() = CtrlFileUpdateSection();
+    h.ctrl.manager[QUALITY_STABLE][PLATFORM_WIN32].build = 40;
+    h.ctrl.manager[QUALITY_STABLE][PLATFORM_WIN32].url = "http://127.0.0.1:9/files/win.zip";
+    std::wstring drive = h.AddDrive("old", 2, 0, 0);
+    (void)drive;
+    h.LoadCtrl();
+    h.ThinkTimes(5);
+    EXPECT_EQ(Status(UPDATE_PACKAGE_MANAGER), UPDATE_STATUS_UNAVAILABLE);
+    EXPECT_EQ(Status(UPDATE_PACKAGE_LAUNCHER), UPDATE_STATUS_UNAVAILABLE);
+    EXPECT_TRUE(h.downloads.urls.empty());
+    EXPECT_TRUE(h.updater->GetUpdatesDescription().empty());
+    EXPECT_FALSE(h.updater->IsDriveUpdateAvailable());
+    h.updater->BeginInstallingAllUpdates();
+    EXPECT_FALSE(h.state->AnyDownloadOrInstallIsActive());
+    EXPECT_TRUE(h.worker.errors.empty());
+}
+
 TEST_F(UpdaterTest, UnknownDownloadStateThrows) {
     h.LoadCtrl();
     DownloadState odd;
