@@ -40,10 +40,10 @@ const wxCmdLineEntryDesc g_cmdLineDesc[] = {
     {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0},
 };
 
-// The manager's own version.
-constexpr uint32_t kVersionMajor = 1;
-constexpr uint32_t kVersionMinor = 0;
-constexpr uint32_t kVersionBuild = 25;
+// The manager's own version, set by the build.
+constexpr uint32_t kVersionMajor = KORVID_VERSION_MAJOR;
+constexpr uint32_t kVersionMinor = KORVID_VERSION_MINOR;
+constexpr uint32_t kVersionBuild = KORVID_VERSION_BUILD;
 
 }  // namespace
 
@@ -112,10 +112,22 @@ std::shared_ptr<IUpdater> MyApp::CreateUpdater(UpdaterInjected* services) { retu
 
 // The window's pictures are found relative to the program's folder. argv[0]
 // need not hold a folder on this platform (a program started through PATH),
-// so the executable's own path is asked for instead.
+// so the executable's own path is asked for instead. A program installed by
+// the system's package manager keeps its pictures in its shared data folder
+// (<prefix>/share/korvid-manager beside <prefix>/bin), which then serves as
+// the program's folder.
 void MyApp::MoveToProgramFolder() {
-    wxString folder = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
-    if (!folder.empty()) wxSetWorkingDirectory(folder);
+    wxFileName program(wxStandardPaths::Get().GetExecutablePath());
+    wxString folder = program.GetPath();
+    if (folder.empty()) return;
+    if (!wxDirExists(folder + "/manager_pics")) {
+        wxFileName shared(folder, "");
+        shared.RemoveLastDir();
+        shared.AppendDir("share");
+        shared.AppendDir("korvid-manager");
+        if (wxDirExists(shared.GetPath() + "/manager_pics")) folder = shared.GetPath();
+    }
+    wxSetWorkingDirectory(folder);
 }
 
 // The worker's thread starts inside its factory, so everything it uses is

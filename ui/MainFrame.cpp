@@ -3,6 +3,7 @@
 #include <wx/bitmap.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/event.h>
 #include <wx/font.h>
 #include <wx/log.h>
 #include <wx/settings.h>
@@ -177,6 +178,12 @@ MainFrame::MainFrame(IManager* manager, IUpdater* updater, IUpdateDrawer* drawer
 {
     lastRefresh_ = Now();
     SetKorvidWindowIcon(*this);
+    // Every tick of the 1 ms timer ends in an idle pass, and by default the
+    // toolkit sends an idle and an update-UI event to every window on each
+    // one: with a table of many rows that walk was most of the idle cost.
+    // Nothing here handles either event, so no window asks for them.
+    wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+    wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
 
     const bool showAdvanced = config_->GetShowAdvanced();
     m_showAdvancedCheckBox->SetValue(showAdvanced);

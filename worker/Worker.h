@@ -19,12 +19,17 @@
 #include "vek/VekDeleter.h"
 #include "vek/VekThreadMutex.h"
 #include "vek/vek_thread.h"
+#include "worker/BoardNetwork.h"
 #include "worker/DiscInfo.h"
 #include "worker/DriveInfo.h"
 #include "worker/IWorker.h"
 
 class IConfig;
 class IFileUtil;
+class INonblockingStream;
+class IVekClient;
+class VekUdpReceiver;
+class vek_socket_presenter;
 class IPolicyFactory;
 class IUnzipFactory;
 
@@ -35,6 +40,9 @@ public:
     // scanned; without them drives are found but never read.
     static std::shared_ptr<IWorker> GetInstance(IConfig* config, IFileUtil* fileUtil, IPolicyFactory* policyFactory,
                                                 IUnzipFactory* unzipFactory);
+    // The same on another board network (see BoardNetwork): for tests only.
+    static std::shared_ptr<IWorker> GetInstance(IConfig* config, IFileUtil* fileUtil, IPolicyFactory* policyFactory,
+                                                IUnzipFactory* unzipFactory, const BoardNetwork& boardNetwork);
 
     ICtrlFile* GetCtrlFileInstance() override;
     DriveRootSet EnumerateKorvidDriveRootPaths() override;
@@ -84,7 +92,8 @@ public:
     static const char kDownloadCancelled[];
 
 private:
-    Worker(IConfig* config, IFileUtil* fileUtil, IPolicyFactory* policyFactory, IUnzipFactory* unzipFactory);
+    Worker(IConfig* config, IFileUtil* fileUtil, IPolicyFactory* policyFactory, IUnzipFactory* unzipFactory,
+           const BoardNetwork& boardNetwork);
     ~Worker() override;
 
     static void* ThreadEntryStatic(void* worker);
@@ -105,6 +114,16 @@ private:
     void ReadManifest(DriveInfo& drive);
     std::string LookUpName(const std::map<uint32_t, std::string>& names, uint32_t id);
 
+    // Boards on the network and the link to one of them (WorkerBoards.cpp).
+    void OpenBroadcastReceiver();
+    void ScanForKorvidBroadcasts();
+    bool BoardConnectDue();
+    void KorvidDeviceConnect();
+    void KorvidDeviceThink();
+    void KorvidDeviceDisconnect();
+    uint32_t BoardClockNow();
+    void AppendToBoardLog(const char* text, size_t length);
+
     vek_thread_handle thread_ = nullptr;
     std::shared_ptr<VekThreadMutex> mutexOwner_;
     VekThreadMutex* mutex_ = nullptr;
@@ -116,6 +135,19 @@ private:
     IUnzipFactory* unzipFactory_;
     uint32_t lastScanTime_ = 0;
 
+    // The board network; everything below up to the connected address is
+    // used by the worker thread alone.
+    const BoardNetwork boardNetwork_;
+    // Empty when the port could not be bound: boards are then never heard.
+    std::shared_ptr<VekUdpReceiver> broadcastReceiverOwner_;
+    VekUdpReceiver* broadcastReceiver_ = nullptr;
+    std::shared_ptr<IVekClient> boardClientOwner_;
+    IVekClient* boardClient_ = nullptr;
+    std::shared_ptr<vek_socket_presenter> boardSocket_;
+    // Empty while no board is linked.
+    std::shared_ptr<INonblockingStream> boardStreamOwner_;
+    INonblockingStream* boardStream_ = nullptr;
+
     // Guarded by mutex_.
     std::shared_ptr<ICtrlFile> ctrlFile_;
     bool idDatabaseLoaded_ = false;
@@ -125,8 +157,8 @@ private:
     DriveInfoMap drives_;
     std::list<std::string> errorLog_;
 
-    // Boards, guarded by mutex_. Discovery and the board link arrive with the
-    // network code; until then the list stays empty.
+    // Boards, guarded by mutex_.
+    std::string connectedBoardAddress_;
     BoardAddressMap boardAddresses_;
     uint32_t boardAddressesChangeCount_ = 0;
     std::string requestedBoardAddress_;
