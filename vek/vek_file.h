@@ -69,6 +69,10 @@ bool vek_delete(const std::wstring& path);
 // Renames or moves one file. Destination first.
 bool vek_move(const std::string& new_path, const std::string& existing_path);
 bool vek_move(const std::wstring& new_path, const std::wstring& existing_path);
+// True when a file moved to path would take its place: nothing is there, or
+// a file, or a link (which a move replaces itself). False for a folder or
+// anything else that is no file.
+bool vek_can_replace(const std::wstring& path);
 
 // Folder listing, the platform half of VekFileFinder. Null when the folder
 // cannot be listed.

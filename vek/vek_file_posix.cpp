@@ -329,6 +329,14 @@ bool vek_move(const std::wstring& new_path, const std::wstring& existing_path) {
     return ToNativePath(new_path, dst) && ToNativePath(existing_path, src) && MoveNative(dst, src);
 }
 
+bool vek_can_replace(const std::wstring& path) {
+    std::string native;
+    if (!ToNativePath(path, native) || native.empty()) return false;
+    struct stat st;
+    if (::lstat(native.c_str(), &st) != 0) return errno == ENOENT;
+    return S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
+}
+
 vek_find* vek_find_open(const std::wstring& folder) {
     std::string native;
     if (!ToNativePath(folder, native) || native.empty()) return nullptr;

@@ -12,6 +12,7 @@
 #include "support/Matchers.h"
 #include "support/TempDir.h"
 #include "support/ZipFixture.h"
+#include "vek/VekFileStreamFactory.h"
 #include "vek/VekUnzip.h"
 #include "vek/VekUnzipFactory.h"
 #include "vek/vek_unzip.h"
@@ -355,11 +356,16 @@ TEST_F(VekUnzipTest, UnwritableTargetStopsBeforeAnyFileIsTruncated) {
     dir_.write("out/keep.txt", "old");
     dir_.mkdir("out/blocked.txt");
     dir_.write("out/plainfile", "old");
+    // Held open by another opener (here one that reads it): no writer may
+    // have it meanwhile.
+    dir_.write("out/held.txt", "old");
+    auto holder = VekFileStreamFactory::CreateInstance(out + "/held.txt", VEK_OPEN_READ);
     struct Case {
         std::string member;
         std::string message;
     } cases[] = {
         {"blocked.txt", "Unable to obtain write access to " + out + "/blocked.txt"},
+        {"held.txt", "Unable to obtain write access to " + out + "/held.txt"},
         {"plainfile/", "MkDir failed"},
         {"", "Empty filename inside .zip file"},
     };
@@ -369,6 +375,7 @@ TEST_F(VekUnzipTest, UnwritableTargetStopsBeforeAnyFileIsTruncated) {
         std::string path = Zip("u" + std::to_string(n++) + ".zip", {{"keep.txt", "new"}, {c.member, "x"}});
         EXPECT_THROW_MSG(VekUnzip::CreateInstance(W(path))->ExtractAll(W(out), nullptr), c.message);
         EXPECT_EQ("old", ReadFileBytes(out + "/keep.txt"));
+        EXPECT_EQ("old", ReadFileBytes(out + "/held.txt"));
     }
 }
 
