@@ -388,7 +388,11 @@ bool WriteMember(unzFile archive, vek_tree* tree, const std::string& folder, con
         *error = kOpenError;
         return false;
     }
-    if (!vek_truncate(0, file)) {
+    // Only a file that holds something is truncated: on some file systems
+    // (ext4) truncating even an empty file makes its close wait to start
+    // writing it out, which costs more than the whole rest for small files.
+    uint64_t size = 0;
+    if (!vek_get_size(&size, file) || (size > 0 && !vek_truncate(0, file))) {
         unzCloseCurrentFile(archive);
         vek_close(file);
         *error = kOpenError;
