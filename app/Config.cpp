@@ -18,12 +18,7 @@ const wchar_t kFileName[] = L"/config.json.txt";
 // Written first and renamed over the settings file only once complete.
 const wchar_t kTempFileName[] = L"/config.json.txt.tmp";
 const wchar_t kRootKey[] = L"config_v1";
-// The settings file holds five values, the longest two the validators a
-// server sent, which the HTTP client bounds with the header block (256 KiB,
-// at most six bytes each once escaped). A larger file is not ours and fails
-// like unreadable JSON, in the parser's form of message, before memory
-// follows its size.
-constexpr size_t kMaxFileBytes = 2u << 20;
+// In the parser's form of message, as for any other unreadable settings.
 const char kTooLarge[] = "Parse error: settings file larger than 2097152 bytes";
 
 const wchar_t kUpdatesExpanded[] = L"UpdatesExpanded";
