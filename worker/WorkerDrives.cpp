@@ -141,12 +141,16 @@ void Worker::ReadDiscFolder(DriveInfo& drive) {
                 LogError("Error when trying to scan disc image " + PathForMessage(path) + ": " + e.what());
             }
         } else if (name == kPolicyFileName) {
-            // Held so that the read never interleaves with a policy save.
-            auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
-            auto stream = VekFileStreamFactory::CreateInstance(path, VEK_OPEN_READ);
             std::string text;
-            if (!StreamHelpers::StreamToStringLimited(stream.get(), Policy::kMaxFileBytes, text)) {
-                throw std::runtime_error(kPolicyTooLarge);
+            {
+                // Held so that the read never interleaves with a policy save;
+                // the parse, which takes a while for a large file, is not
+                // done under the lock, so the window is not kept waiting.
+                auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+                auto stream = VekFileStreamFactory::CreateInstance(path, VEK_OPEN_READ);
+                if (!StreamHelpers::StreamToStringLimited(stream.get(), Policy::kMaxFileBytes, text)) {
+                    throw std::runtime_error(kPolicyTooLarge);
+                }
             }
             drive.policy = policyFactory_->Deserialize(text);
         }
