@@ -68,14 +68,11 @@ void Worker::ThreadEntry() {
 void Worker::StartUpSteps() {
     OpenBroadcastReceiver();
     if (quit_) return;
+    ControlFileStep();
     DownloadDiscAndPlayerIDs();
     auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
     idDatabaseLoaded_ = true;
 }
-
-// The ID database arrives with the download code; until then the step is
-// finished at once, so drive scanning starts right away.
-void Worker::DownloadDiscAndPlayerIDs() {}
 
 bool Worker::PeriodicScanDue() {
     bool loaded;

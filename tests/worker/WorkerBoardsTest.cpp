@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "WorkerFixture.h"
-#include "support/HeldUdpPort.h"
+#include "support/ScriptedPeer.h"
 #include "tools/SimulatedBoard.h"
 
 namespace korvid_test {
