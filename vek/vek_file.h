@@ -60,10 +60,6 @@ bool vek_get_curdir(std::wstring& path);
 bool vek_get_freespace(const std::string& folder, uint64_t* free_bytes);
 bool vek_get_freespace(const std::wstring& folder, uint64_t* free_bytes);
 // Deletes one file.
-// Makes an existing read-only file writable by its owner, so that it can be
-// replaced. True when the file is writable afterwards or does not exist.
-bool vek_clear_readonly(const std::string& path);
-
 bool vek_delete(const std::string& path);
 bool vek_delete(const std::wstring& path);
 // Renames or moves one file. Destination first.

@@ -306,13 +306,6 @@ bool vek_get_freespace(const std::wstring& folder, uint64_t* free_bytes) {
     return ToNativePath(folder, native) && FreeSpaceNative(native, free_bytes);
 }
 
-bool vek_clear_readonly(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT;
-    if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR)) return true;
-    return ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
-}
-
 bool vek_delete(const std::string& path) { return DeleteNative(path); }
 
 bool vek_delete(const std::wstring& path) {
