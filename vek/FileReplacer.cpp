@@ -22,7 +22,9 @@ bool WriteAll(IVekFileStream& stream, const std::string& bytes) {
 
 FileReplacer::Result FileReplacer::Replace(const std::wstring& target, const std::wstring& temp,
                                            const std::string& bytes) {
-    auto stream = VekFileStream::GetInstanceFileStream(temp, VEK_OPEN_WRITE);
+    // Whatever is left there: a file from a save cut short, or a planted link.
+    vek_delete(temp);
+    auto stream = VekFileStream::GetInstanceFileStream(temp, VEK_OPEN_CREATE_NEW);
     if (!stream) return Result::CannotCreate;
     const bool written = WriteAll(*stream, bytes) && stream->Flush();
     stream.reset();

@@ -12,6 +12,10 @@ enum open_type : int {
     VEK_OPEN_READWRITE = 1,  // read and write, created empty if missing
     VEK_OPEN_WRITE = 2,      // write a new or emptied file
     VEK_OPEN_APPEND = 3,     // write, starting at the end, created if missing
+    // Read and write a file made by this very call: fails when anything at
+    // all (a file, a folder, a link, even a dangling one) has the name, so
+    // nothing is ever written through an entry someone else planted.
+    VEK_OPEN_CREATE_NEW = 4,
 };
 
 // Origin of a seek.
@@ -24,6 +28,8 @@ enum seek_type : int {
 struct vek_io;
 
 // Null on failure, also when the file's size cannot be read after opening.
+// Only regular files open: a folder, pipe, socket or device (a link to
+// /dev/zero in place of a small file would never end) is refused.
 vek_io* vek_open(const std::string& path, open_type mode);
 vek_io* vek_open(const std::wstring& path, open_type mode);
 

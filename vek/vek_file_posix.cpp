@@ -78,6 +78,7 @@ int OpenFlags(open_type mode) {
         // Positioned at the end rather than O_APPEND, so a seek still
         // decides where the next write goes, as on the other platform.
         case VEK_OPEN_APPEND: return O_WRONLY | O_CREAT;
+        case VEK_OPEN_CREATE_NEW: return O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
     }
     return -1;
 }
@@ -85,6 +86,10 @@ int OpenFlags(open_type mode) {
 vek_io* OpenNative(const std::string& path, open_type mode) {
     const int flags = OpenFlags(mode);
     if (flags < 0 || path.empty() || HasNul(path)) return nullptr;
+    // Devices are refused before they are opened at all: opening one can
+    // have effects of its own. The check after opening still decides.
+    struct stat st;
+    if (mode != VEK_OPEN_CREATE_NEW && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return nullptr;
     int fd;
     do {
         // Non-blocking only for the open itself: a named pipe in place of a
@@ -93,10 +98,9 @@ vek_io* OpenNative(const std::string& path, open_type mode) {
         fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return nullptr;
-    // Reading a folder opens fine here; elsewhere it does not. Pipes and
-    // sockets are no files either.
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ||
+    // Reading a folder opens fine here; elsewhere it does not. Pipes,
+    // sockets and devices are no files either.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return nullptr;
