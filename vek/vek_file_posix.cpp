@@ -109,7 +109,10 @@ vek_io* OpenNative(const std::string& path, open_type mode) {
         ::close(fd);
         return nullptr;
     }
-    if (!TakeShareLock(fd, mode != VEK_OPEN_READ) || (mode == VEK_OPEN_WRITE && ::ftruncate(fd, 0) != 0)) {
+    // An empty file is left alone: on ext4 even truncating it would make its
+    // close start writing it out.
+    if (!TakeShareLock(fd, mode != VEK_OPEN_READ) ||
+        (mode == VEK_OPEN_WRITE && st.st_size > 0 && ::ftruncate(fd, 0) != 0)) {
         ::close(fd);
         return nullptr;
     }
