@@ -339,7 +339,11 @@ protected:
         server_ = std::make_unique<EnvGuard>("KORVID_UPDATE_SERVER", updateServer);
         worker = Worker::GetInstance(&config, &fileUtil, nullptr, &unzip);
         ASSERT_TRUE(korvid_test::WaitFor([&] { return worker->DiscAndPlayerIDsSuccessfullyLoaded(); }));
-        for (std::string& line : worker->GetErrorLog()) startUpLog.push_back(line);
+        // The broadcast port may be held by a test running beside this one;
+        // that is no concern of the control file.
+        for (std::string& line : worker->GetErrorLog()) {
+            if (line.rfind("Unable to start listening for Korvid board broadcasts.", 0) != 0) startUpLog.push_back(line);
+        }
     }
     Worker* Raw() { return static_cast<Worker*>(worker.get()); }
 
