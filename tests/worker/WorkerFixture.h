@@ -80,17 +80,11 @@ protected:
         return Drives()[Root(name)];
     }
 
-    // Every message logged so far, kept across calls. The fixture's file
-    // utility has no cache folder, so the worker's update control file step
-    // always fails with the one line below; the tests here are about other
-    // steps and leave it out (the envelope tests look at that step).
+    // Every message logged so far, kept across calls.
     const std::vector<std::string>& Log() {
-        for (std::string& line : worker->GetErrorLog()) {
-            if (line != kNoCacheFolder) log.push_back(std::move(line));
-        }
+        for (std::string& line : worker->GetErrorLog()) log.push_back(std::move(line));
         return log;
     }
-    static constexpr char kNoCacheFolder[] = "Could not create Korvid cache folder";
     size_t CountLog(const std::string& message) {
         size_t n = 0;
         for (const std::string& line : Log()) n += line == message;
