@@ -366,6 +366,9 @@ protected:
     CacheFileUtil fileUtil{vekm::FromUTF8ExW(cacheDir.path())};
     TestUnzipFactory unzip;
     std::unique_ptr<EnvGuard> server_;
+    // Set before the worker starts and put back after it has stopped: the
+    // environment is not changed while its thread may read it.
+    std::unique_ptr<EnvGuard> keyOverride;
     std::vector<std::string> startUpLog;
     // Declared last: stops before everything it uses.
     std::shared_ptr<IWorker> worker;
@@ -457,12 +460,15 @@ TEST_F(EnvelopeDownloadTest, ATransferFileThatCannotBeCreatedCountsAsAFailedDown
 
 TEST_F(EnvelopeDownloadTest, AnUnusableKeyFileStopsBeforeAnyDownload) {
     korvid_test::LocalHttpServer http(www.path());
-    StartWorker();
     Publish("control.json.pk3", "payload");
-    EnvGuard broken("KORVID_UPDATE_KEY", dir.file("absent.pem"));
-    EXPECT_THROW_MSG(Raw()->DownloadAndDecrypt(http.Url("/files/control.json")),
-                     "Unable to read the update key file named by KORVID_UPDATE_KEY: " + dir.file("absent.pem"));
+    const std::string message = "Unable to read the update key file named by KORVID_UPDATE_KEY: " + dir.file("absent.pem");
+    keyOverride = std::make_unique<EnvGuard>("KORVID_UPDATE_KEY", dir.file("absent.pem"));
+    StartWorker();
+    EXPECT_EQ(std::count(startUpLog.begin(), startUpLog.end(), message), 1);
+    EXPECT_EQ(worker->GetCtrlFileInstance(), nullptr);
+    EXPECT_THROW_MSG(Raw()->DownloadAndDecrypt(http.Url("/files/control.json")), message);
     EXPECT_FALSE(PathExists(Cached()));
+    EXPECT_FALSE(PathExists(Transfer()));
     EXPECT_TRUE(Log().empty());
 }
 
@@ -513,7 +519,7 @@ protected:
 TEST_F(PublishedControlFileTest, TheWorkerPublishesTheControlFileMadeByTheTool) {
     korvid_test::LocalHttpServer http(www.path());
     PublishWithTool();
-    EnvGuard key("KORVID_UPDATE_KEY", dir.file("release.pub.pem"));
+    keyOverride = std::make_unique<EnvGuard>("KORVID_UPDATE_KEY", dir.file("release.pub.pem"));
     StartWorker("127.0.0.1:" + std::to_string(http.port()));
     ExpectPublished();
     EXPECT_TRUE(startUpLog.empty()) << startUpLog.front();
@@ -523,7 +529,7 @@ TEST_F(PublishedControlFileTest, TheWorkerPublishesTheControlFileMadeByTheTool) 
 TEST_F(PublishedControlFileTest, ATamperedEnvelopeIsRefusedAndTheCachedOneUsed) {
     korvid_test::LocalHttpServer http(www.path());
     PublishWithTool();
-    EnvGuard key("KORVID_UPDATE_KEY", dir.file("release.pub.pem"));
+    keyOverride = std::make_unique<EnvGuard>("KORVID_UPDATE_KEY", dir.file("release.pub.pem"));
     cacheDir.write("control.json.pk3", ReadFileBytes(www.file("updates/control.json.pk3")));
     std::string bad = ReadFileBytes(www.file("updates/control.json.pk3"));
     bad[bad.find("control.json.sig") + 100] ^= 0x40;
