@@ -43,13 +43,6 @@ protected:
         BoardNetwork quiet;
         quiet.broadcastPort = 0;
         realWorker_ = Worker::GetInstance(nullptr, &fileUtil_, policyFactory_.get(), nullptr, quiet);
-        // What the worker's start-up logs (its file utility has no cache
-        // folder for the update control file) is not what these tests look at.
-        const uint32_t start = VekTimerUtil::RefreshTimer();
-        while (!realWorker_->DiscAndPlayerIDsSuccessfullyLoaded() && VekTimerUtil::GetElapsedMs(start) < 15000) {
-            VekTimerUtil::MakeDelay(2);
-        }
-        realWorker_->GetErrorLog();
         realManager_ = Manager::CreateInstance(realWorker_.get());
         workerService_ = realWorker_.get();
         managerService_ = realManager_.get();
