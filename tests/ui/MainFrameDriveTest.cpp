@@ -64,6 +64,10 @@ protected:
             if (VekTimerUtil::GetElapsedMs(start) > 15000) return false;
             VekTimerUtil::MakeDelay(2);
         }
+        // Scanning waits for start-up's download steps, which have logged
+        // about the servers and cache folder this test does without; only
+        // what the window does from here on counts.
+        realWorker_->GetErrorLog();
         return true;
     }
 
