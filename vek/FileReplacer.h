@@ -17,7 +17,8 @@ class FileReplacer {
 public:
     enum class Result {
         Done,
-        CannotCreate,  // the temporary file could not be created
+        CannotCreate,  // the temporary file, or the target in place of what
+                       // stands at its name (a folder), cannot be created
         Failed,        // writing, flushing or renaming failed
     };
 

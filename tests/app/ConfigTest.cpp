@@ -245,9 +245,10 @@ TEST_F(ConfigTest, FailedSaveLeavesThePreviousFileAsItWas) {
     EXPECT_EQ(ReadFileBytes(SettingsPath()), previous);
 }
 
+// A folder in place of the settings file: the file cannot be created.
 TEST_F(ConfigTest, SaveThatCannotReplaceTheFileFailsAndCleansUp) {
     dir_.write("config.json.txt/keep", "folder in the way");
-    EXPECT_THROW_MSG(config_->Save(Folder()), "Save failed");
+    EXPECT_THROW_MSG(config_->Save(Folder()), "Unable to create config file");
     EXPECT_FALSE(PathExists(dir_.file("config.json.txt.tmp")));
     EXPECT_EQ(ReadFileBytes(dir_.file("config.json.txt/keep")), "folder in the way");
 }

@@ -32,13 +32,14 @@ TEST(FileReplacerTest, TemporaryFileThatCannotBeCreatedLeavesTargetAlone) {
     EXPECT_EQ(ReadFileBytes(target), "old");
 }
 
-TEST(FileReplacerTest, FailedRenameRemovesTheTemporaryFileAndKeepsTheTarget) {
+TEST(FileReplacerTest, FolderInTheTargetsPlaceRemovesTheTemporaryFileAndKeepsTheFolder) {
     korvid_test::TempDir dir;
-    // A folder in the target's place cannot be replaced by a file.
+    // A folder in the target's place cannot be replaced by a file: the file
+    // cannot be created there.
     const std::string target = dir.mkdir("busy");
     dir.write("busy/keep", "k");
     const std::string temp = dir.file("f.tmp");
-    EXPECT_EQ(FileReplacer::Replace(W(target), W(temp), "new"), FileReplacer::Result::Failed);
+    EXPECT_EQ(FileReplacer::Replace(W(target), W(temp), "new"), FileReplacer::Result::CannotCreate);
     EXPECT_FALSE(PathExists(temp));
     EXPECT_EQ(ReadFileBytes(target + "/keep"), "k");
 }

@@ -194,6 +194,37 @@ TEST(VekOpenTest, WidePathsReachTheDiscAsUtf8) {
     EXPECT_TRUE(vek_file_exists(path));
 }
 
+// While a file is open in any mode, other openers may read it but not write
+// it (two running copies of the program must not empty each other's files).
+TEST(VekOpenTest, WhileAFileIsHeldOthersMayOnlyRead) {
+    TempDir dir;
+    const std::string path = dir.write("held", "contents");
+    const open_type modes[] = {VEK_OPEN_READ, VEK_OPEN_READWRITE, VEK_OPEN_WRITE, VEK_OPEN_APPEND};
+    for (open_type held : modes) {
+        dir.write("held", "contents");
+        Io holder(vek_open(path, held));
+        ASSERT_NE(holder, nullptr);
+        for (open_type second : modes) {
+            SCOPED_TRACE("held in mode " + std::to_string(held) + ", opened in mode " + std::to_string(second));
+            Io other(vek_open(Wide(path), second));
+            EXPECT_EQ(second == VEK_OPEN_READ, other != nullptr);
+        }
+        if (held != VEK_OPEN_WRITE) {
+            EXPECT_EQ(ReadFileBytes(path), "contents") << "emptied under a holder in mode " << held;
+        }
+    }
+    // Once every holder has let go, a writer gets it again.
+    Io writer(vek_open(path, VEK_OPEN_WRITE));
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(SizeOf(writer.get()), 0u);
+    // Two readers together still keep a writer out.
+    writer.reset();
+    Io reader1(vek_open(path, VEK_OPEN_READ)), reader2(vek_open(path, VEK_OPEN_READ));
+    ASSERT_TRUE(reader1 && reader2);
+    reader1.reset();
+    EXPECT_EQ(vek_open(path, VEK_OPEN_APPEND), nullptr);
+}
+
 TEST(VekSeekTest, BeforeTheStartFailsBeyondTheEndSucceeds) {
     TempDir dir;
     Io io(vek_open(dir.write("f", "0123456789"), VEK_OPEN_READWRITE));

@@ -41,6 +41,19 @@ TEST(VekMemStreamTest, EmptyStreamSeekAndWriteBeyondTheEndLeavesZeroGap) {
     EXPECT_EQ(ReadAll(*s), std::string(5, '\0') + "ab");
 }
 
+TEST(VekMemStreamTest, EmptyWritePastTheEndStillFillsTheGap) {
+    auto s = VekMemStream::CreateInstance("abc", 3);
+    ASSERT_TRUE(s->Seek(6, VEK_SEEK_START));
+    EXPECT_EQ(s->Write("", 0), 0u);
+    EXPECT_EQ(s->GetLength(), 6u);
+    EXPECT_EQ(s->GetPosition(), 6u);
+    // Inside the data an empty write changes nothing.
+    ASSERT_TRUE(s->Seek(1, VEK_SEEK_START));
+    EXPECT_EQ(s->Write(nullptr, 0), 0u);
+    ASSERT_TRUE(s->Seek(0, VEK_SEEK_START));
+    EXPECT_EQ(ReadAll(*s), std::string("abc") + std::string(3, '\0'));
+}
+
 TEST(VekMemStreamTest, WriteInsideOverwritesAndAcrossTheEndExtends) {
     auto s = VekMemStream::CreateInstance("hello", 5);
     ASSERT_NE(s, nullptr);
