@@ -317,6 +317,12 @@ bool vek_clear_readonly(const std::string& path) {
     return ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
 }
 
+bool vek_is_link(const std::wstring& path) {
+    std::string native;
+    struct stat st {};
+    return ToNativePath(path, native) && !native.empty() && ::lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 bool vek_delete(const std::string& path) { return DeleteNative(path); }
 
 bool vek_delete(const std::wstring& path) {
