@@ -313,6 +313,12 @@ bool vek_get_freespace(const std::wstring& folder, uint64_t* free_bytes) {
     return ToNativePath(folder, native) && FreeSpaceNative(native, free_bytes);
 }
 
+bool vek_is_link(const std::wstring& path) {
+    std::string native;
+    struct stat st {};
+    return ToNativePath(path, native) && !native.empty() && ::lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 bool vek_delete(const std::string& path) { return DeleteNative(path); }
 
 bool vek_delete(const std::wstring& path) {

@@ -147,6 +147,9 @@ TEST_F(WorkerIdDatabaseTest, FailuresAreLoggedAndLeaveTheNamesEmpty) {
         {"a name that is not a string", R"({"7": 7})", R"({"1": "P1"})", {"Unexpected exception: Invalid JSON cast"}},
         {"a root that is not an object", R"({"7": "Disc Seven"})", R"(["P1"])",
          {"Unexpected exception: Invalid JSON cast"}},
+        // Held in memory, so the server's length must not decide how much.
+        {"disc file beyond 16 MiB", R"({"7": "Disc Seven"})" + std::string(16 << 20, ' '), R"({"1": "P1"})",
+         {"Download failed from: URL/ldimage/discids.php"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
