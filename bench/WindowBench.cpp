@@ -214,15 +214,24 @@ public:
     {
     }
 
-    // Rows the table shows now, titles not counted.
-    size_t TableRows()
+    // Images the table can show now: the rows it created and the ones its
+    // scroll bar reaches.
+    size_t TableImages()
     {
-        if (!m_discPanel->IsShown() || m_discGrid->GetCols() == 0) return 0;
-        const size_t cells = m_discGrid->GetItemCount();
-        return cells / m_discGrid->GetCols() - (cells ? 1 : 0);
+        if (!m_discPanel->IsShown() || m_discGrid->GetCols() == 0 || m_discGrid->GetItemCount() == 0) return 0;
+        return DiscTableImageCount();
     }
 
-    wxRadioButton* RadioOfRow(size_t row)
+    size_t ShownRows() { return m_discGrid->GetItemCount() / m_discGrid->GetCols() - 1; }
+
+    // The radio button of an image's row, scrolling the table to it first.
+    wxRadioButton* RadioOfImage(size_t image)
+    {
+        if (image < DiscTableFirstRow() || image >= DiscTableFirstRow() + ShownRows()) ScrollDiscTableTo(image);
+        return RadioOfShownRow(image - DiscTableFirstRow());
+    }
+
+    wxRadioButton* RadioOfShownRow(size_t row)
     {
         wxSizerItem* item = m_discGrid->GetItem((row + 1) * m_discGrid->GetCols() + 2);
         if (!item || !item->GetWindow()) return nullptr;
@@ -232,12 +241,14 @@ public:
         return nullptr;
     }
 
-    // Whether the table shows `row`, and only it, as the start-up disc.
-    bool ShowsStartupRow(size_t row, size_t rows)
+    // Whether the rows on screen show `image`, and only it, as the start-up
+    // disc.
+    bool ShowsStartupImage(size_t image)
     {
-        for (size_t other = 0; other < rows; ++other) {
-            wxRadioButton* radio = RadioOfRow(other);
-            if (!radio || radio->GetValue() != (other == row)) return false;
+        const size_t first = DiscTableFirstRow();
+        for (size_t row = 0; row < ShownRows(); ++row) {
+            wxRadioButton* radio = RadioOfShownRow(row);
+            if (!radio || radio->GetValue() != (first + row == image)) return false;
         }
         return true;
     }
@@ -270,7 +281,7 @@ DriveFigures RunDrive(const wxString& root, const DrivePhase& phase, double idle
     auto* frame = new BenchFrame(program);
     program.window = static_cast<wxWindow*>(frame);
     frame->Show();
-    const bool shown = RunUntil([&] { return frame->TableRows() >= phase.images; }, phase.limitSeconds, 10);
+    const bool shown = RunUntil([&] { return frame->TableImages() >= phase.images; }, phase.limitSeconds, 10);
     if (shown) figures.tableShown = SecondsSince(start);
     // A second more: the window must keep answering once the table is up.
     RunUntil([] { return false; }, 1.0, 10);
@@ -285,16 +296,17 @@ DriveFigures RunDrive(const wxString& root, const DrivePhase& phase, double idle
         std::vector<double> clicks;
         for (size_t i = 0; i < 9; ++i) {
             const size_t row = (phase.images / 2 + i * 17) % phase.images;
-            const Clock::time_point clicked = Clock::now();
-            wxRadioButton* radio = frame->RadioOfRow(row);
+            wxRadioButton* radio = frame->RadioOfImage(row);
             if (!radio) break;
+            frame->DrawNow();
+            const Clock::time_point clicked = Clock::now();
             // What a click does: the button turns on and says so.
             radio->SetValue(true);
             wxCommandEvent event(wxEVT_RADIOBUTTON, radio->GetId());
             event.SetEventObject(radio);
             event.SetInt(1);
             radio->HandleWindowEvent(event);
-            if (!RunUntil([&] { return frame->ShowsStartupRow(row, phase.images); }, 30.0, 1)) break;
+            if (!RunUntil([&] { return frame->ShowsStartupImage(row); }, 30.0, 1)) break;
             frame->DrawNow();
             clicks.push_back(SecondsSince(clicked) * 1000);
         }

@@ -7,6 +7,7 @@
 #include <wx/font.h>
 #include <wx/log.h>
 #include <wx/settings.h>
+#include <wx/dcclient.h>
 #include <wx/weakref.h>
 
 #include <algorithm>
@@ -192,6 +193,8 @@ MainFrame::MainFrame(IManager* manager, IUpdater* updater, IUpdateDrawer* drawer
     RefreshSideBar();
     // The board log panel of the layout is hidden until a board is chosen.
     RefreshDevice();
+    // The table was built while the board log still shared its room.
+    AdjustTableToSize();
 
     wxString title = "Korvid Manager " + wxString::FromUTF8(version_->GetString());
     if (config_->GetQuality() == QUALITY_DEV) {
@@ -209,6 +212,9 @@ MainFrame::~MainFrame()
     // part of the frame; none of their events may reach it any more.
     DisconnectSideBarEvents();
     DisconnectListCtrlEvents();
+    if (tableScroll_) {
+        m_discPanel->Unbind(wxEVT_SIZE, discPanelSized_);
+    }
 }
 
 uint32_t MainFrame::Now() { return VekTimerUtil::RefreshTimer(); }
@@ -286,6 +292,8 @@ void MainFrame::ApplySelection(uint32_t selectionChecksum)
     RefreshSideBar();
     InitListCtrl(config_->GetShowAdvanced());
     RefreshDevice();
+    // Hiding the board log may have made room for more rows.
+    AdjustTableToSize();
     drawnSelectionChecksum_ = selectionChecksum;
 }
 
@@ -620,6 +628,24 @@ void MainFrame::CopyBoardLogToClipboard()
 void MainFrame::OnCopyLog(wxCommandEvent&) { CopyBoardLogToClipboard(); }
 
 // --- disc table ---
+//
+// The table creates windows only for the rows that fit between its titles
+// and its buttons, whatever the number of images: every window costs on each
+// tick of the toolkit's idle pass, and a drive of thousands of images would
+// otherwise take minutes to build and seconds to close. A scroll bar beside
+// the table moves those rows over the images; the titles and the buttons
+// stay where they are. Each shown row looks as a full table's row would.
+
+namespace {
+
+const char kFileNameHelp[] = "This is the name of the file as it appears on disk.";
+const char kDiscNameHelp[] = "This is a commonly used name of the laserdisc.";
+// Rows created before the panel has a size of its own to fill.
+constexpr size_t kRowsBeforeLayout = 10;
+// Rows one turn of the mouse wheel moves.
+constexpr int kRowsPerWheelStep = 3;
+
+}  // namespace
 
 void MainFrame::DisconnectListCtrlEvents()
 {
@@ -631,18 +657,57 @@ void MainFrame::DisconnectListCtrlEvents()
     }
     tableCheckBoxes_.clear();
     tableRadioButtons_.clear();
+    tableRows_.clear();
 }
 
 void MainFrame::InitListCtrl(bool showAdvanced)
 {
-    const bool driveSelected = !manager_->GetSelectedDrivePath().empty();
+    const std::wstring selectedRoot = manager_->GetSelectedDrivePath();
+    const bool driveSelected = !selectedRoot.empty();
     m_discPanel->Show(driveSelected);
     if (!driveSelected) {
         m_rightSizer->Layout();
         return;
     }
 
-    m_discPanel->Hide();
+    std::vector<TableImage> images;
+    std::shared_ptr<IPolicy> policy;
+    std::string savedPolicyText;
+    const DriveInfoMap drives = manager_->GetDriveInfo();
+    const auto found = drives.find(selectedRoot);
+    if (found != drives.end()) {
+        images.reserve(found->second.discImages.size());
+        for (const DiscInfo& disc : found->second.discImages) {
+            images.push_back(TableImage{disc.fileName, disc.discName});
+        }
+        policy = found->second.policy;
+        savedPolicyText = found->second.savedPolicyText;
+    }
+
+    // Only the policy changed (a click, a save): the rows on screen already
+    // show the right images and take the new choice in place.
+    const bool sameTable = tableScroll_ && tableBuilt_ && tableRoot_ == selectedRoot &&
+                           tableAdvanced_ == showAdvanced && tableImages_ == images;
+    tablePolicy_ = policy;
+    if (sameTable) {
+        FillTableRows();
+        ShowSaveState(savedPolicyText);
+        discTableStale_ = false;
+        return;
+    }
+
+    if (tableRoot_ != selectedRoot) {
+        tableFirst_ = 0;
+    }
+    tableRoot_ = selectedRoot;
+    tableAdvanced_ = showAdvanced;
+    tableImages_ = std::move(images);
+    tableBuilt_ = true;
+
+    // Frozen rather than hidden while rebuilding: the panel keeps the size
+    // that tells how many rows fit.
+    m_discPanel->Freeze();
+    PrepareTableScrollBar();
     DisconnectListCtrlEvents();
     m_discGrid->Clear(true);
     for (int column = 0; column < m_discGrid->GetCols(); ++column) {
@@ -662,39 +727,274 @@ void MainFrame::InitListCtrl(bool showAdvanced)
     }
     AddTableFiller(wxBORDER_SIMPLE, false);
 
+    m_rightSizer->Layout();
     InitListCtrlPart2(showAdvanced);
+    ShowSaveState(savedPolicyText);
 
     ScrollingLayout(m_discPanel);
-    m_discPanel->Show();
     m_rightSizer->Layout();
+    m_discPanel->Thaw();
     discTableStale_ = false;
 }
 
 void MainFrame::InitListCtrlPart2(bool showAdvanced)
 {
-    const DriveInfoMap drives = manager_->GetDriveInfo();
-    const auto found = drives.find(manager_->GetSelectedDrivePath());
-    if (found == drives.end()) {
+    if (tableImages_.empty()) {
+        UpdateTableScrollBar();
         return;
     }
-    const DriveInfo& drive = found->second;
-    const std::shared_ptr<IPolicy> policy = drive.policy;
-    const std::wstring startupDisc = policy ? policy->GetDefaultImageName() : std::wstring();
-    for (const DiscInfo& disc : drive.discImages) {
-        AddToFlexSizerHelperForText(m_discPanel, wxString(disc.fileName),
-                                    "This is the name of the file as it appears on disk.");
-        AddToFlexSizerHelperForText(m_discPanel, FromUtf8Lenient(disc.discName),
-                                    "This is a commonly used name of the laserdisc.");
-        AddToFlexSizerHelperForRadioButton(m_discPanel, disc.fileName == startupDisc,
-                                           new EventData(EventData::kStartupDisc, disc.fileName), kStartupDiscHelp);
-        if (showAdvanced) {
-            AddToFlexSizerHelperForCheckbox(m_discPanel, false, false,
-                                            new EventData(EventData::kInstantSeeking, disc.fileName),
-                                            "Not supported yet");
-        }
-        AddTableFiller(wxTAB_TRAVERSAL | wxBORDER_NONE, true);
+    // One row first, to learn how much room a row takes.
+    AddTableRow(showAdvanced);
+    const size_t wanted = std::min(tableImages_.size(), TableRowCapacity());
+    while (tableRows_.size() < wanted) {
+        AddTableRow(showAdvanced);
     }
-    m_saveChangesButton->Enable(policy && policy->SerializeToJson() != drive.savedPolicyText);
+    tableFirst_ = std::min(tableFirst_, tableImages_.size() - tableRows_.size());
+    UpdateTableScrollBar();
+    FillTableRows();
+}
+
+void MainFrame::AddTableRow(bool showAdvanced)
+{
+    TableRowControls row;
+    row.fileName = AddToFlexSizerHelperForText(m_discPanel, wxEmptyString, kFileNameHelp);
+    row.discName = AddToFlexSizerHelperForText(m_discPanel, wxEmptyString, kDiscNameHelp);
+    row.startupData = new EventData(EventData::kStartupDisc, std::wstring());
+    row.startup = AddToFlexSizerHelperForRadioButton(m_discPanel, false, row.startupData, kStartupDiscHelp);
+    if (showAdvanced) {
+        row.seekingData = new EventData(EventData::kInstantSeeking, std::wstring());
+        row.seeking = AddToFlexSizerHelperForCheckbox(m_discPanel, false, false, row.seekingData, "Not supported yet");
+    }
+    AddTableFiller(wxTAB_TRAVERSAL | wxBORDER_NONE, true);
+    if (tableRowHeight_ <= 0) {
+        int height = 0;
+        for (wxWindow* cell : {row.fileName->GetParent(), row.discName->GetParent(), row.startup->GetParent()}) {
+            height = std::max(height, cell->GetBestSize().y);
+        }
+        if (row.seeking) {
+            height = std::max(height, row.seeking->GetParent()->GetBestSize().y);
+        }
+        tableRowHeight_ = height;
+    }
+    tableRows_.push_back(row);
+}
+
+// How many rows fit between the titles and the buttons at the panel's
+// present size; at least one, so that a tiny window still shows a row.
+size_t MainFrame::TableRowCapacity()
+{
+    const int panelHeight = m_discPanel->GetClientSize().y;
+    if (tableRowHeight_ <= 0 || panelHeight <= 0) {
+        return kRowsBeforeLayout;
+    }
+    int titleHeight = 0;
+    const int columns = m_discGrid->GetCols();
+    for (int column = 0; column < columns && column < int(m_discGrid->GetItemCount()); ++column) {
+        if (wxWindow* cell = m_discGrid->GetItem(size_t(column))->GetWindow()) {
+            titleHeight = std::max(titleHeight, cell->GetBestSize().y);
+        }
+    }
+    wxSizer* buttons = m_saveChangesButton->GetContainingSizer();
+    const int buttonsHeight = buttons ? buttons->GetMinSize().y : 0;
+    const int room = panelHeight - titleHeight - buttonsHeight;
+    return size_t(std::max(1, room / tableRowHeight_));
+}
+
+// Shows the images from tableFirst_ on in the rows there are, with the
+// start-up disc of the policy as it is now.
+void MainFrame::FillTableRows()
+{
+    const std::wstring startupDisc = tablePolicy_ ? tablePolicy_->GetDefaultImageName() : std::wstring();
+    const int nameWidth = TableNameWidth();
+    for (size_t i = 0; i < tableRows_.size(); ++i) {
+        TableRowControls& row = tableRows_[i];
+        const size_t index = tableFirst_ + i;
+        if (index >= tableImages_.size()) {
+            continue;
+        }
+        const TableImage& image = tableImages_[index];
+        if (row.image != index || row.nameWidth != nameWidth) {
+            ShowShortened(row.fileName, wxString(image.fileName), kFileNameHelp, nameWidth);
+            ShowShortened(row.discName, FromUtf8Lenient(image.discName), kDiscNameHelp, nameWidth);
+            row.startupData->fileName = image.fileName;
+            if (row.seekingData) {
+                row.seekingData->fileName = image.fileName;
+            }
+            row.image = index;
+            row.nameWidth = nameWidth;
+        }
+        SetStartupValue(row.startup, image.fileName == startupDisc);
+    }
+    m_discPanel->Layout();
+}
+
+void MainFrame::ShowSaveState(const std::string& savedPolicyText)
+{
+    m_saveChangesButton->Enable(tablePolicy_ && tablePolicy_->SerializeToJson() != savedPolicyText);
+}
+
+// The widest a file or disc name may be before it is shortened: the two name
+// columns share what the other columns leave of the panel.
+int MainFrame::TableNameWidth()
+{
+    const int panelWidth = m_discPanel->GetClientSize().x;
+    const int others = tableAdvanced_ ? 400 : 240;
+    return std::max(120, (panelWidth - others) / 2 - 10);
+}
+
+// A name too wide for its column shows shortened in the middle, so that both
+// its start and its end (a file's extension, a disc's number) stay visible;
+// the whole name is then the first thing its tooltip says.
+void MainFrame::ShowShortened(wxStaticText* label, const wxString& text, const wxString& help, int width)
+{
+    const wxString shown = wxControl::Ellipsize(text, wxClientDC(label), wxELLIPSIZE_MIDDLE, width);
+    label->SetLabelText(shown);
+    label->SetToolTip(shown == text ? help : text + "\n\n" + help);
+}
+
+void MainFrame::SetStartupValue(wxRadioButton* radio, bool on)
+{
+    if (radio->GetValue() == on) {
+        return;
+    }
+    if (on) {
+        radio->SetValue(true);
+        return;
+    }
+    // The hidden partner of the cell takes the "on" state (see the radio
+    // cell builder).
+    for (wxWindow* child : radio->GetParent()->GetChildren()) {
+        auto* partner = dynamic_cast<wxRadioButton*>(child);
+        if (partner && partner != radio) {
+            partner->SetValue(true);
+        }
+    }
+}
+
+void MainFrame::PrepareTableScrollBar()
+{
+    if (tableScroll_) {
+        return;
+    }
+    // The scroll bar stands beside the table, in a row of its own that takes
+    // the table's place in the panel.
+    tableScroll_ = new wxScrollBar(m_discPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_VERTICAL);
+    tableScroll_->Hide();
+    wxSizer* panelSizer = m_discPanel->GetSizer();
+    auto* tableRow = new wxBoxSizer(wxHORIZONTAL);
+    panelSizer->Detach(m_discGrid);
+    tableRow->Add(m_discGrid, 1, wxEXPAND, 0);
+    tableRow->Add(tableScroll_, 0, wxEXPAND, 0);
+    panelSizer->Insert(0, tableRow, 0, wxEXPAND, 0);
+    tableScroll_->Bind(wxEVT_SCROLL_CHANGED, tableScrolled_);
+    tableScroll_->Bind(wxEVT_SCROLL_THUMBTRACK, tableScrolled_);
+    tableScroll_->Bind(wxEVT_SCROLL_LINEUP, tableScrolled_);
+    tableScroll_->Bind(wxEVT_SCROLL_LINEDOWN, tableScrolled_);
+    tableScroll_->Bind(wxEVT_SCROLL_PAGEUP, tableScrolled_);
+    tableScroll_->Bind(wxEVT_SCROLL_PAGEDOWN, tableScrolled_);
+    tableScroll_->Bind(wxEVT_SCROLL_TOP, tableScrolled_);
+    tableScroll_->Bind(wxEVT_SCROLL_BOTTOM, tableScrolled_);
+    m_discPanel->Bind(wxEVT_MOUSEWHEEL, tableWheel_);
+    m_discPanel->Bind(wxEVT_SIZE, discPanelSized_);
+}
+
+void MainFrame::UpdateTableScrollBar()
+{
+    const size_t rows = tableRows_.size();
+    const bool needed = tableImages_.size() > rows && rows > 0;
+    if (needed) {
+        tableScroll_->SetScrollbar(int(tableFirst_), int(rows), int(tableImages_.size()), int(rows));
+    }
+    if (tableScroll_->IsShown() != needed) {
+        tableScroll_->Show(needed);
+    }
+}
+
+void MainFrame::ScrollDiscTableTo(size_t first)
+{
+    if (tableRows_.empty()) {
+        return;
+    }
+    first = std::min(first, tableImages_.size() - tableRows_.size());
+    if (first == tableFirst_) {
+        return;
+    }
+    tableFirst_ = first;
+    UpdateTableScrollBar();
+    FillTableRows();
+}
+
+void MainFrame::OnTableScrolled(wxScrollEvent& event) { ScrollDiscTableTo(size_t(std::max(0, event.GetPosition()))); }
+
+void MainFrame::OnTableWheel(wxMouseEvent& event)
+{
+    const int delta = event.GetWheelDelta() > 0 ? event.GetWheelDelta() : 120;
+    const int steps = -event.GetWheelRotation() / delta * kRowsPerWheelStep;
+    const long first = long(tableFirst_) + steps;
+    ScrollDiscTableTo(size_t(std::max(0L, first)));
+}
+
+// A new size may fit more rows or fewer, and wider or narrower names; the
+// rows are adjusted once the size has settled, outside the layout.
+void MainFrame::OnDiscPanelSize(wxSizeEvent& event)
+{
+    event.Skip();
+    if (tableResizePending_) {
+        return;
+    }
+    tableResizePending_ = true;
+    m_discPanel->CallAfter([this] {
+        tableResizePending_ = false;
+        AdjustTableToSize();
+    });
+}
+
+void MainFrame::AdjustTableToSize()
+{
+    if (!tableBuilt_ || !m_discPanel->IsShown() || tableImages_.empty()) {
+        return;
+    }
+    const size_t wanted = std::min(tableImages_.size(), TableRowCapacity());
+    const bool widthChanged = !tableRows_.empty() && tableRows_.front().nameWidth != TableNameWidth();
+    if (wanted == tableRows_.size() && !widthChanged) {
+        return;
+    }
+    m_discPanel->Freeze();
+    while (tableRows_.size() < wanted) {
+        AddTableRow(tableAdvanced_);
+    }
+    while (tableRows_.size() > wanted) {
+        RemoveLastTableRow();
+    }
+    tableFirst_ = std::min(tableFirst_, tableImages_.size() - tableRows_.size());
+    UpdateTableScrollBar();
+    FillTableRows();
+    ScrollingLayout(m_discPanel);
+    m_discPanel->Thaw();
+}
+
+void MainFrame::RemoveLastTableRow()
+{
+    const TableRowControls row = tableRows_.back();
+    tableRows_.pop_back();
+    row.startup->Unbind(wxEVT_RADIOBUTTON, radioChanged_);
+    tableRadioButtons_.erase(std::remove(tableRadioButtons_.begin(), tableRadioButtons_.end(), row.startup),
+                             tableRadioButtons_.end());
+    if (row.seeking) {
+        row.seeking->Unbind(wxEVT_CHECKBOX, checkboxChanged_);
+        tableCheckBoxes_.erase(std::remove(tableCheckBoxes_.begin(), tableCheckBoxes_.end(), row.seeking),
+                               tableCheckBoxes_.end());
+    }
+    // The row's cells are the last items of the grid.
+    const int cells = m_discGrid->GetCols();
+    for (int i = 0; i < cells; ++i) {
+        const size_t last = m_discGrid->GetItemCount() - 1;
+        wxWindow* cell = m_discGrid->GetItem(last)->GetWindow();
+        m_discGrid->Remove(int(last));
+        if (cell) {
+            cell->Destroy();
+        }
+    }
 }
 
 void MainFrame::AddTableFiller(long style, bool windowColour)
@@ -721,7 +1021,7 @@ void MainFrame::AddToFlexSizerHelperForTitle(wxWindow* parent, const wxString& t
     m_discGrid->Add(panel, 0, wxEXPAND, 0);
 }
 
-void MainFrame::AddToFlexSizerHelperForText(wxWindow* parent, const wxString& text, const wxString& help)
+wxStaticText* MainFrame::AddToFlexSizerHelperForText(wxWindow* parent, const wxString& text, const wxString& help)
 {
     auto* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
     panel->SetBackgroundColour(SystemColour(wxSYS_COLOUR_WINDOW));
@@ -733,16 +1033,19 @@ void MainFrame::AddToFlexSizerHelperForText(wxWindow* parent, const wxString& te
     sizer->Add(label, 0, wxALL, 5);
     SetAndFit(panel, sizer);
     m_discGrid->Add(panel, 0, wxEXPAND, 0);
+    // A turn of the wheel anywhere over the rows moves them.
+    panel->Bind(wxEVT_MOUSEWHEEL, tableWheel_);
+    return label;
 }
 
-void MainFrame::AddToFlexSizerHelperForRadioButton(wxWindow* parent, bool value, EventData* data,
-                                                   const wxString& help)
+wxRadioButton* MainFrame::AddToFlexSizerHelperForRadioButton(wxWindow* parent, bool value, EventData* data,
+                                                             const wxString& help)
 {
     auto* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
     panel->SetBackgroundColour(SystemColour(wxSYS_COLOUR_WINDOW));
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     // Each button sits in a cell of its own, so the toolkit does not make
-    // them exclusive; the rebuild after every click keeps exactly one on.
+    // them exclusive; the window keeps exactly one on after every click.
     // A lone button in a group cannot be turned off on every platform, so
     // each gets a hidden partner that takes the "on" state when it is off.
     auto* radio = new wxRadioButton(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
@@ -761,10 +1064,12 @@ void MainFrame::AddToFlexSizerHelperForRadioButton(wxWindow* parent, bool value,
     tableRadioButtons_.push_back(radio);
     SetAndFit(panel, sizer);
     m_discGrid->Add(panel, 0, wxEXPAND, 0);
+    panel->Bind(wxEVT_MOUSEWHEEL, tableWheel_);
+    return radio;
 }
 
-void MainFrame::AddToFlexSizerHelperForCheckbox(wxWindow* parent, bool value, bool enabled, EventData* data,
-                                                const wxString& label)
+wxCheckBox* MainFrame::AddToFlexSizerHelperForCheckbox(wxWindow* parent, bool value, bool enabled, EventData* data,
+                                                       const wxString& label)
 {
     auto* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
     panel->SetBackgroundColour(SystemColour(wxSYS_COLOUR_WINDOW));
@@ -780,6 +1085,8 @@ void MainFrame::AddToFlexSizerHelperForCheckbox(wxWindow* parent, bool value, bo
     tableCheckBoxes_.push_back(box);
     SetAndFit(panel, sizer);
     m_discGrid->Add(panel, 0, wxEXPAND, 0);
+    panel->Bind(wxEVT_MOUSEWHEEL, tableWheel_);
+    return box;
 }
 
 // Empty when the drive went away under a click; the table follows soon.
@@ -801,6 +1108,9 @@ void MainFrame::OnRadioButtonChanged(wxCommandEvent& event)
         return;
     }
     policy->SetDefaultImageName(data->fileName);
+    // The rows show the choice at once; the next pass redraws the rest.
+    tablePolicy_ = policy;
+    FillTableRows();
     discTableStale_ = true;
 }
 
