@@ -15,6 +15,7 @@
 #include "app/FileUtil.h"
 #include "app/Platform.h"
 #include "app/Timer.h"
+#include "app/UnzipFactory.h"
 #include "policy/PolicyFactory.h"
 #include "ui/MainFrame.h"
 #include "updater/ManifestFactory.h"
@@ -30,10 +31,10 @@ const wxCmdLineEntryDesc g_cmdLineDesc[] = {
     {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0},
 };
 
-// The manager's own version.
-constexpr uint32_t kVersionMajor = 1;
-constexpr uint32_t kVersionMinor = 0;
-constexpr uint32_t kVersionBuild = 25;
+// The manager's own version, set by the build.
+constexpr uint32_t kVersionMajor = KORVID_VERSION_MAJOR;
+constexpr uint32_t kVersionMinor = KORVID_VERSION_MINOR;
+constexpr uint32_t kVersionBuild = KORVID_VERSION_BUILD;
 
 }  // namespace
 
@@ -84,10 +85,22 @@ void MyApp::ShowStartupException(const wxString& message) {
 
 // The window's pictures are found relative to the program's folder. argv[0]
 // need not hold a folder on this platform (a program started through PATH),
-// so the executable's own path is asked for instead.
+// so the executable's own path is asked for instead. A program installed by
+// the system's package manager keeps its pictures in its shared data folder
+// (<prefix>/share/korvid-manager beside <prefix>/bin), which then serves as
+// the program's folder.
 void MyApp::MoveToProgramFolder() {
-    wxString folder = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
-    if (!folder.empty()) wxSetWorkingDirectory(folder);
+    wxFileName program(wxStandardPaths::Get().GetExecutablePath());
+    wxString folder = program.GetPath();
+    if (folder.empty()) return;
+    if (!wxDirExists(folder + "/manager_pics")) {
+        wxFileName shared(folder, "");
+        shared.RemoveLastDir();
+        shared.AppendDir("share");
+        shared.AppendDir("korvid-manager");
+        if (wxDirExists(shared.GetPath() + "/manager_pics")) folder = shared.GetPath();
+    }
+    wxSetWorkingDirectory(folder);
 }
 
 // The worker's thread starts inside its factory, so everything it uses is
@@ -103,7 +116,9 @@ void MyApp::CreateServices() {
     policyFactory_ = policyFactoryOwner_.get();
     fileUtilOwner_ = FileUtil::CreateInstance();
     fileUtil_ = fileUtilOwner_.get();
-    workerOwner_ = Worker::GetInstance(config_, fileUtil_, policyFactory_, nullptr);
+    unzipFactoryOwner_ = UnzipFactory::CreateInstance();
+    unzipFactory_ = unzipFactoryOwner_.get();
+    workerOwner_ = Worker::GetInstance(config_, fileUtil_, policyFactory_, unzipFactory_);
     worker_ = workerOwner_.get();
     managerOwner_ = Manager::CreateInstance(worker_);
     manager_ = managerOwner_.get();
@@ -165,6 +180,8 @@ void MyApp::ReleaseServices() {
     workerOwner_.reset();
     fileUtil_ = nullptr;
     fileUtilOwner_.reset();
+    unzipFactory_ = nullptr;
+    unzipFactoryOwner_.reset();
     policyFactory_ = nullptr;
     policyFactoryOwner_.reset();
     config_ = nullptr;

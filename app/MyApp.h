@@ -17,6 +17,7 @@ class IManifestFactory;
 class IPlatform;
 class IPolicyFactory;
 class ITimer;
+class IUnzipFactory;
 class IVersion;
 class IWorker;
 class MainFrame;
@@ -68,6 +69,8 @@ private:
     IWorker* worker_ = nullptr;
     std::shared_ptr<IVersion> versionOwner_;
     IVersion* version_ = nullptr;
+    std::shared_ptr<IUnzipFactory> unzipFactoryOwner_;
+    IUnzipFactory* unzipFactory_ = nullptr;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -18,6 +18,8 @@
 #include "policy/IPolicy.h"
 #include "ui/ui_shell.h"
 #include "ui/ui_window_icon.h"
+#include "updater/IUpdateDrawer.h"
+#include "updater/IUpdater.h"
 #include "updater/IVersion.h"
 #include "vek/VekFileIO.h"
 #include "vek/VekTimerUtil.h"
@@ -187,9 +189,19 @@ MainFrame::MainFrame(IManager* manager, IUpdater* updater, IUpdateDrawer* drawer
     const bool showAdvanced = config_->GetShowAdvanced();
     m_showAdvancedCheckBox->SetValue(showAdvanced);
     InitListCtrl(showAdvanced);
-    RefreshUpdateDrawer();
+    // The window opens with the update areas drawn; should the updater fail
+    // here, the first polling passes show the error and draw them again.
+    try {
+        RefreshUpdateDrawer();
+    } catch (const std::exception& e) {
+        LogError(e);
+    }
     RefreshErrorDrawer();
-    RefreshStatusBar();
+    try {
+        RefreshStatusBar();
+    } catch (const std::exception& e) {
+        LogError(e);
+    }
     RefreshSideBar();
     // The board log panel of the layout is hidden until a board is chosen.
     RefreshDevice();
@@ -240,7 +252,11 @@ void MainFrame::Notify()
     // An exception must not leave the toolkit's timer callback: it would end
     // the program. It is shown in the error drawer like any other error.
     try {
-        // The updater's step goes here once the updater exists.
+        // Downloads and installs advance on every tick; the polling below is
+        // throttled on its own.
+        if (updater_) {
+            updater_->Think();
+        }
         const uint32_t now = Now();
         if (VekTimerUtil::ElapsedBetween(lastRefresh_, now) < kPollIntervalMs) {
             return;
@@ -254,7 +270,11 @@ void MainFrame::Notify()
 
 void MainFrame::PollingPass()
 {
-    // The update drawer model is read here once it exists.
+    DrawerValues drawer;
+    WithUpdaterErrorsLogged([&] {
+        drawer = ReadDrawer();
+        ApplyUpdateDrawer(drawer);
+    });
     const uint32_t driveChecksum = manager_->GetDriveInfoChecksum();
     const uint32_t boardChecksum = manager_->GetKorvidIpInfoChecksum();
     ApplyErrors();
@@ -262,11 +282,69 @@ void MainFrame::PollingPass()
     if (discTableStale_) {
         InitListCtrl(config_->GetShowAdvanced());
     }
-    RefreshStatusBar();
+    WithUpdaterErrorsLogged([&] {
+        RefreshStatusBar();
+        if (drawer.installing) {
+            UpdateInstallGauge();
+        }
+    });
     if (!manager_->GetSelectedIp().empty()) {
         UpdateDeviceLog();
     }
     ApplyMenuState();
+    // Closing hands the extracted update to the relaunch program at exit;
+    // the user is not asked.
+    WithUpdaterErrorsLogged([&] {
+        if (drawer_ && drawer_->IsRestartNeeded()) {
+            Close(true);
+        }
+    });
+}
+
+// An updater that fails (a damaged launcher manifest in the cache folder, say)
+// costs only the update areas: the drives, the boards and the errors are
+// still drawn in the same pass.
+template <typename Step>
+void MainFrame::WithUpdaterErrorsLogged(Step step)
+{
+    try {
+        step();
+    } catch (const std::exception& e) {
+        LogError(e);
+    }
+}
+
+MainFrame::DrawerValues MainFrame::ReadDrawer()
+{
+    DrawerValues values;
+    if (!drawer_) {
+        return values;
+    }
+    values.visible = drawer_->IsVisible();
+    values.installing = drawer_->IsInstallActive();
+    values.expanded = drawer_->IsExpanded();
+    values.buttonEnabled = drawer_->IsUpdateButtonEnabled();
+    values.text = drawer_->GetText();
+    return values;
+}
+
+// Redraws only when something the drawer shows has changed. The install
+// row is compared too: it may come or go while the text and the button stay
+// as they were (expanded, the description does not name the status).
+void MainFrame::ApplyUpdateDrawer(const DrawerValues& drawer)
+{
+    const bool changed = drawer.text != drawnDrawerText_ || drawer.visible != drawnDrawerVisible_ ||
+                         drawer.expanded != drawnDrawerExpanded_ ||
+                         drawer.buttonEnabled != drawnUpdateButtonEnabled_ ||
+                         drawer.installing != drawnInstallActive_;
+    drawnDrawerText_ = drawer.text;
+    drawnDrawerVisible_ = drawer.visible;
+    drawnDrawerExpanded_ = drawer.expanded;
+    drawnUpdateButtonEnabled_ = drawer.buttonEnabled;
+    drawnInstallActive_ = drawer.installing;
+    if (changed) {
+        RefreshUpdateDrawer();
+    }
 }
 
 void MainFrame::ApplyErrors()
@@ -333,30 +411,129 @@ void MainFrame::OnClearErrors(wxCommandEvent&) { errors_.clear(); }
 
 // --- update drawer and status line ---
 
-// The updater and its drawer model arrive later; until then the drawer, the
-// install row and the status line are not shown.
 void MainFrame::RefreshUpdateDrawer()
 {
-    m_updateDrawer->Hide();
-    m_installPanel->Hide();
+    if (!drawer_) {
+        m_updateDrawer->Hide();
+        m_installPanel->Hide();
+        m_rightSizer->Layout();
+        return;
+    }
+    m_updateDrawer->Show(drawer_->IsVisible());
+    SetImageConditional(m_updateExpandBitmap, drawer_->IsExpanded() ? kExpandedPic : kCollapsedPic);
+    m_updateText->SetLabelText(FromUtf8Lenient(drawer_->GetText()));
+    m_updateAllButton->Enable(drawer_->IsUpdateButtonEnabled());
+    const bool installing = drawer_->IsInstallActive();
+    m_installPanel->Show(installing);
+    if (installing) {
+        UpdateInstallGauge();
+    }
+    m_updateDrawer->InvalidateBestSize();
+    m_updateDrawer->Layout();
     m_rightSizer->Layout();
 }
 
-void MainFrame::RefreshStatusBar()
+// Whole percents, cut off rather than rounded, so that the gauge shows 100
+// only for a finished download.
+void MainFrame::UpdateInstallGauge()
 {
-    if (m_statusPanel->IsShown()) {
-        m_statusPanel->Hide();
-        m_frameSizer->Layout();
+    if (!drawer_) {
+        return;
+    }
+    const double progress = drawer_->GetInstallProgress();
+    int percent = 0;
+    if (progress >= 1) {
+        percent = 100;
+    } else if (progress > 0) {
+        percent = static_cast<int>(progress * 100);
+    }
+    if (m_installGauge->GetValue() != percent) {
+        m_installGauge->SetValue(percent);
     }
 }
 
-void MainFrame::UpdateInstallGauge() {}
+// One word on how the launcher archive stands, and with it whether the
+// manager is ready to work with drives.
+void MainFrame::RefreshStatusBar()
+{
+    if (!updater_) {
+        if (m_statusPanel->IsShown()) {
+            m_statusPanel->Hide();
+            m_frameSizer->Layout();
+        }
+        return;
+    }
+    const char* text = "Something went horribly wrong";
+    switch (updater_->GetUpdateStatus(UPDATE_PACKAGE_LAUNCHER)) {
+    case UPDATE_STATUS_CHECKING:
+        text = "Checking";
+        break;
+    case UPDATE_STATUS_UNAVAILABLE:
+    case UPDATE_STATUS_INSTALLED:
+        if (!worker_->DiscAndPlayerIDsSuccessfullyLoaded()) {
+            text = "Downloading";
+        } else if (!worker_->EnumerateKorvidDriveInfo().empty()) {
+            text = "Ready";
+        } else {
+            text = "Discovering";
+        }
+        break;
+    case UPDATE_STATUS_AVAILABLE:
+    case UPDATE_STATUS_DOWNLOADING:
+        text = "Working";
+        break;
+    default:
+        break;
+    }
+    const wxString label(text);
+    if (m_statusPanel->IsShown() && m_statusText->GetLabelText() == label) {
+        return;
+    }
+    m_statusText->SetLabelText(label);
+    m_statusPanel->Show();
+    m_statusPanel->Layout();
+    m_frameSizer->Layout();
+}
 
-void MainFrame::OnExpandLeftClick(wxMouseEvent&) {}
+void MainFrame::OnExpandLeftClick(wxMouseEvent&)
+{
+    try {
+        if (drawer_) {
+            drawer_->OnExpandClicked();
+        }
+    } catch (const std::exception& e) {
+        LogError(e);
+    }
+}
 
-void MainFrame::OnUpdateClicked(wxMouseEvent&) {}
+// The button goes grey at once; the next pass enables it again when the
+// model says so, also when the press found nothing to start.
+void MainFrame::OnUpdateClicked(wxMouseEvent&)
+{
+    if (!m_updateAllButton->IsEnabled()) {
+        return;
+    }
+    m_updateAllButton->Disable();
+    drawnUpdateButtonEnabled_ = false;
+    try {
+        if (drawer_) {
+            drawer_->OnUpdateButtonClicked();
+        }
+    } catch (const std::exception& e) {
+        LogError(e);
+    }
+}
 
-void MainFrame::OnInstallCanceled(wxMouseEvent&) {}
+void MainFrame::OnInstallCanceled(wxMouseEvent&)
+{
+    try {
+        if (drawer_) {
+            drawer_->OnInstallCanceled();
+        }
+    } catch (const std::exception& e) {
+        LogError(e);
+    }
+}
 
 // --- pictures ---
 

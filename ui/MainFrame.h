@@ -1,9 +1,11 @@
 #pragma once
 // MainFrame: the application's only window. A 1 ms toolkit timer drives it:
 // every tick lets the updater advance, and at most every 50 ms a polling
-// pass reads the selection facade and the worker and redraws only what
-// changed: the error drawer, the sidebar of drives and boards, the disc
-// table and the board log.
+// pass reads the update drawer model, the selection facade and the worker
+// and redraws only what changed: the update drawer with its install gauge,
+// the error drawer, the status line, the sidebar of drives and boards, the
+// disc table and the board log. When the drawer model reports that an
+// update waits for a restart, the window closes itself.
 //
 // Threading: user-interface thread only, like every toolkit window. It
 // reaches the worker thread's state only through IManager and IWorker,
@@ -79,10 +81,9 @@ public:
     // Polling passes run at most this often.
     static constexpr uint32_t kPollIntervalMs = 50;
 
-    // The update drawer, the install row and the status line will show the
-    // updater's state; until that view is wired they stay hidden, and updater
-    // and drawer may be null. The window starts its timer before it returns;
-    // start-up shows it.
+    // Without an updater and a drawer model (both null) the update drawer, the
+    // install row and the status line stay hidden. The window starts its
+    // timer before it returns; start-up shows it.
     MainFrame(IManager* manager, IUpdater* updater, IUpdateDrawer* drawer, IVersion* version, IConfig* config,
               IWorker* worker, wxWindow* parent);
     ~MainFrame() override;
@@ -145,6 +146,19 @@ protected:
     size_t DiscTableImageCount() const { return tableImages_.size(); }
 
 private:
+    // What the update drawer model answered in one polling pass.
+    struct DrawerValues {
+        bool visible = false;
+        bool installing = false;
+        bool expanded = false;
+        bool buttonEnabled = false;
+        std::string text;
+    };
+
+    template <typename Step>
+    void WithUpdaterErrorsLogged(Step step);
+    DrawerValues ReadDrawer();
+    void ApplyUpdateDrawer(const DrawerValues& drawer);
     void ApplyErrors();
     void ApplySelection(uint32_t selectionChecksum);
     void ApplyMenuState();
@@ -193,6 +207,7 @@ private:
     bool drawnDrawerVisible_ = false;
     bool drawnDrawerExpanded_ = false;
     bool drawnUpdateButtonEnabled_ = false;
+    bool drawnInstallActive_ = false;
     bool openMenuEnabled_ = true;
     bool drawnErrorsPresent_ = false;
     bool drawnErrorsExpanded_ = false;

@@ -12,6 +12,15 @@ public:
     virtual uint64_t GetTotalByteCount() = 0;
     // Body bytes written to the output so far.
     virtual uint64_t GetReceivedByteCount() = 0;
+    // The whole body has arrived. Counts alone cannot tell a response without
+    // Content-Length (total 0 once complete) from one whose headers are still
+    // awaited; a download that knows its own state answers that here, so the
+    // updater can verify, and fail, an unsized download instead of waiting
+    // for ever. The default is the counts' answer for sized responses.
+    virtual bool IsComplete() {
+        uint64_t total = GetTotalByteCount();
+        return total != 0 && GetReceivedByteCount() == total;
+    }
 
     virtual ~IDownloader() = default;
 };

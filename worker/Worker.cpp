@@ -3,6 +3,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "vek/VekClientFactory.h"
 #include "vek/VekThreadMutexSafe.h"
 #include "vek/VekTimerUtil.h"
 
@@ -14,14 +15,26 @@ constexpr uint32_t kScanIntervalMs = 2000;
 
 std::shared_ptr<IWorker> Worker::GetInstance(IConfig* config, IFileUtil* fileUtil, IPolicyFactory* policyFactory,
                                              IUnzipFactory* unzipFactory) {
-    Worker* w = new Worker(config, fileUtil, policyFactory, unzipFactory);
+    return GetInstance(config, fileUtil, policyFactory, unzipFactory, BoardNetwork());
+}
+
+std::shared_ptr<IWorker> Worker::GetInstance(IConfig* config, IFileUtil* fileUtil, IPolicyFactory* policyFactory,
+                                             IUnzipFactory* unzipFactory, const BoardNetwork& boardNetwork) {
+    Worker* w = new Worker(config, fileUtil, policyFactory, unzipFactory, boardNetwork);
     return std::shared_ptr<IWorker>(w, [](IWorker* p) { static_cast<Worker*>(p)->DeleteInstance(); });
 }
 
-Worker::Worker(IConfig* config, IFileUtil* fileUtil, IPolicyFactory* policyFactory, IUnzipFactory* unzipFactory)
-    : config_(config), fileUtil_(fileUtil), policyFactory_(policyFactory), unzipFactory_(unzipFactory) {
+Worker::Worker(IConfig* config, IFileUtil* fileUtil, IPolicyFactory* policyFactory, IUnzipFactory* unzipFactory,
+               const BoardNetwork& boardNetwork)
+    : config_(config),
+      fileUtil_(fileUtil),
+      policyFactory_(policyFactory),
+      unzipFactory_(unzipFactory),
+      boardNetwork_(boardNetwork) {
     mutexOwner_ = VekThreadMutex::GetInstance();
     mutex_ = mutexOwner_.get();
+    boardClientOwner_ = VekClientFactory::CreateInstance();
+    boardClient_ = boardClientOwner_.get();
     vek_create_thread(&thread_, ThreadEntryStatic, this);
 }
 
@@ -53,15 +66,12 @@ void Worker::ThreadEntry() {
 }
 
 void Worker::StartUpSteps() {
+    OpenBroadcastReceiver();
     if (quit_) return;
     DownloadDiscAndPlayerIDs();
     auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
     idDatabaseLoaded_ = true;
 }
-
-// The ID database arrives with the download code; until then the step is
-// finished at once, so drive scanning starts right away.
-void Worker::DownloadDiscAndPlayerIDs() {}
 
 bool Worker::PeriodicScanDue() {
     bool loaded;
@@ -83,10 +93,11 @@ void Worker::RunPass() {
             lastScanTime_ = VekTimerUtil::RefreshTimer();
             throw;
         }
-        // The broadcast scan goes here.
+        if (broadcastReceiver_) ScanForKorvidBroadcasts();
         lastScanTime_ = VekTimerUtil::RefreshTimer();
     }
-    // The board link is serviced here on every pass.
+    if (BoardConnectDue()) KorvidDeviceConnect();
+    KorvidDeviceThink();
     VekTimerUtil::MakeDelay(1);
 }
 

@@ -15,15 +15,21 @@
 #include <memory>
 #include <string>
 
+#include "vek/IBlockingStream.h"
 #include "vek/VekDeleter.h"
 #include "vek/VekThreadMutex.h"
 #include "vek/vek_thread.h"
+#include "worker/BoardNetwork.h"
 #include "worker/DiscInfo.h"
 #include "worker/DriveInfo.h"
 #include "worker/IWorker.h"
 
 class IConfig;
 class IFileUtil;
+class INonblockingStream;
+class IVekClient;
+class VekUdpReceiver;
+class vek_socket_presenter;
 class IPolicyFactory;
 class IUnzipFactory;
 
@@ -34,6 +40,9 @@ public:
     // scanned; without them drives are found but never read.
     static std::shared_ptr<IWorker> GetInstance(IConfig* config, IFileUtil* fileUtil, IPolicyFactory* policyFactory,
                                                 IUnzipFactory* unzipFactory);
+    // The same on another board network (see BoardNetwork): for tests only.
+    static std::shared_ptr<IWorker> GetInstance(IConfig* config, IFileUtil* fileUtil, IPolicyFactory* policyFactory,
+                                                IUnzipFactory* unzipFactory, const BoardNetwork& boardNetwork);
 
     ICtrlFile* GetCtrlFileInstance() override;
     DriveRootSet EnumerateKorvidDriveRootPaths() override;
@@ -59,8 +68,32 @@ public:
     // mutex. Throws as DiscImageScanner::Scan.
     DiscInfo ScanDiscImage(const std::wstring& path);
 
+    // How long a blocking download may go without receiving anything before
+    // it is given up.
+    static constexpr uint32_t kDownloadStallLimitMs = 30000;
+
+    // Fetches url (http:// only) into output with a conditional GET that
+    // sends lastModified and etag (empty for none), blocking until the whole
+    // body has arrived. On 200 the body is written and both validators are
+    // replaced by the server's (empty when it sent none); on 304 nothing is
+    // written or changed. A body is read only by its Content-Length.
+    //
+    // Throws std::runtime_error: "Connection failed"; "HTTP failure when
+    // trying to GET"; "Error trying to get headers via HTTP GET"; "Error
+    // receiving stream over HTTP"; "HTTP GET error.  Expected result 200, but
+    // got <code>"; "Unable to write the downloaded data" when output takes
+    // fewer bytes than given; kDownloadStalled after stallLimitMs without
+    // progress; kDownloadCancelled soon after *quit (when given) turns true.
+    // output may then hold part of the body.
+    static void DownloadFileToStream(IBlockingStream* output, const std::string& url, std::string& lastModified,
+                                     std::string& etag, const std::atomic<bool>* quit = nullptr,
+                                     uint32_t stallLimitMs = kDownloadStallLimitMs);
+    static const char kDownloadStalled[];
+    static const char kDownloadCancelled[];
+
 private:
-    Worker(IConfig* config, IFileUtil* fileUtil, IPolicyFactory* policyFactory, IUnzipFactory* unzipFactory);
+    Worker(IConfig* config, IFileUtil* fileUtil, IPolicyFactory* policyFactory, IUnzipFactory* unzipFactory,
+           const BoardNetwork& boardNetwork);
     ~Worker() override;
 
     static void* ThreadEntryStatic(void* worker);
@@ -68,6 +101,9 @@ private:
     void StartUpSteps();
     void RunPass();
     bool PeriodicScanDue();
+    // Fetches the disc and player names from the disc database server once,
+    // at start-up. Logs its own failures, leaving both maps as they were, and
+    // returns; nothing is retried.
     void DownloadDiscAndPlayerIDs();
 
     void FindDrives();
@@ -77,6 +113,16 @@ private:
     void CreateMissingPolicyFile(DriveInfo& drive);
     void ReadManifest(DriveInfo& drive);
     std::string LookUpName(const std::map<uint32_t, std::string>& names, uint32_t id);
+
+    // Boards on the network and the link to one of them (WorkerBoards.cpp).
+    void OpenBroadcastReceiver();
+    void ScanForKorvidBroadcasts();
+    bool BoardConnectDue();
+    void KorvidDeviceConnect();
+    void KorvidDeviceThink();
+    void KorvidDeviceDisconnect();
+    uint32_t BoardClockNow();
+    void AppendToBoardLog(const char* text, size_t length);
 
     vek_thread_handle thread_ = nullptr;
     std::shared_ptr<VekThreadMutex> mutexOwner_;
@@ -89,6 +135,19 @@ private:
     IUnzipFactory* unzipFactory_;
     uint32_t lastScanTime_ = 0;
 
+    // The board network; everything below up to the connected address is
+    // used by the worker thread alone.
+    const BoardNetwork boardNetwork_;
+    // Empty when the port could not be bound: boards are then never heard.
+    std::shared_ptr<VekUdpReceiver> broadcastReceiverOwner_;
+    VekUdpReceiver* broadcastReceiver_ = nullptr;
+    std::shared_ptr<IVekClient> boardClientOwner_;
+    IVekClient* boardClient_ = nullptr;
+    std::shared_ptr<vek_socket_presenter> boardSocket_;
+    // Empty while no board is linked.
+    std::shared_ptr<INonblockingStream> boardStreamOwner_;
+    INonblockingStream* boardStream_ = nullptr;
+
     // Guarded by mutex_.
     std::shared_ptr<ICtrlFile> ctrlFile_;
     bool idDatabaseLoaded_ = false;
@@ -98,8 +157,8 @@ private:
     DriveInfoMap drives_;
     std::list<std::string> errorLog_;
 
-    // Boards, guarded by mutex_. Discovery and the board link arrive with the
-    // network code; until then the list stays empty.
+    // Boards, guarded by mutex_.
+    std::string connectedBoardAddress_;
     BoardAddressMap boardAddresses_;
     uint32_t boardAddressesChangeCount_ = 0;
     std::string requestedBoardAddress_;

@@ -39,7 +39,10 @@ protected:
         korvid_test::WriteImage(dir_.file("usb/disc/b.ldimg"), korvid_test::IdPayloadV1(720, 480));
         korvid_test::WriteImage(dir_.file("usb/disc/c.ldimg"), korvid_test::IdPayloadV1(720, 576));
         env_ = std::make_unique<korvid_test::EnvGuard>("KORVID_DRIVE_ROOTS", dir_.file("usb"));
-        realWorker_ = Worker::GetInstance(nullptr, &fileUtil_, policyFactory_.get(), nullptr);
+        // A broadcast port of its own: port 2023 may be held by another test.
+        BoardNetwork quiet;
+        quiet.broadcastPort = 0;
+        realWorker_ = Worker::GetInstance(nullptr, &fileUtil_, policyFactory_.get(), nullptr, quiet);
         realManager_ = Manager::CreateInstance(realWorker_.get());
         workerService_ = realWorker_.get();
         managerService_ = realManager_.get();

@@ -23,6 +23,8 @@
 #include "app/IConfig.h"
 #include "policy/PolicyFactory.h"
 #include "ui/MainFrame.h"
+#include "updater/IUpdateDrawer.h"
+#include "updater/IUpdater.h"
 #include "updater/Version.h"
 #include "worker/IWorker.h"
 #include "worker/Manager.h"
@@ -118,12 +120,71 @@ public:
     void SetQuality(QualityEnum value) override { quality = value; }
 };
 
+// The updater as the window uses it: a status for the status line and a
+// count of the steps it was given.
+class FakeUpdater : public IUpdater {
+public:
+    UpdateStatus launcher = UPDATE_STATUS_CHECKING;
+    int thinks = 0;
+    std::string statusError;
+
+    void Think() override { ++thinks; }
+    UpdateStatus GetUpdateStatus(UpdatePackage package) override
+    {
+        if (!statusError.empty()) throw std::runtime_error(statusError);
+        return package == UPDATE_PACKAGE_LAUNCHER ? launcher : UPDATE_STATUS_UNAVAILABLE;
+    }
+    std::list<std::string> GetUpdatesDescription() override { return {}; }
+    void BeginInstallingAllUpdates() override {}
+    double GetUpdateInstallProgress(UpdatePackage) override { return 0; }
+    bool IsDriveUpdateAvailable() override { return false; }
+    void SetRelaunchArgs(const std::list<std::wstring>&) override {}
+    void OnProgramExit() override {}
+};
+
+// The drawer model's answers as the test sets them, with the reads and the
+// user's actions counted. Hidden and idle until a test says otherwise.
+class FakeUpdateDrawer : public IUpdateDrawer {
+public:
+    bool visible = false;
+    std::string text;
+    bool installing = false;
+    double progress = 0;
+    bool expanded = false;
+    bool buttonEnabled = true;
+    bool restart = false;
+    int textReads = 0;
+    int expandClicks = 0;
+    int updateClicks = 0;
+    int cancelClicks = 0;
+
+    bool IsVisible() override { return visible; }
+    std::string GetText() override
+    {
+        ++textReads;
+        return text;
+    }
+    bool IsInstallActive() override { return installing; }
+    double GetInstallProgress() override { return progress; }
+    bool IsExpanded() override { return expanded; }
+    void OnExpandClicked() override
+    {
+        ++expandClicks;
+        expanded = !expanded;
+    }
+    bool IsUpdateButtonEnabled() override { return buttonEnabled; }
+    void OnUpdateButtonClicked() override { ++updateClicks; }
+    void OnInstallCanceled() override { ++cancelClicks; }
+    bool IsRestartNeeded() override { return restart; }
+};
+
 // MainFrame with a clock the test steps, a file browser that only notes
 // what it was asked to show, and its insides open for reading.
 class TestMainFrame : public MainFrame {
 public:
-    TestMainFrame(IManager* manager, IVersion* version, IConfig* config, IWorker* worker)
-        : MainFrame(manager, nullptr, nullptr, version, config, worker, nullptr)
+    TestMainFrame(IManager* manager, IVersion* version, IConfig* config, IWorker* worker,
+                  IUpdater* updater = nullptr, IUpdateDrawer* drawer = nullptr)
+        : MainFrame(manager, updater, drawer, version, config, worker, nullptr)
     {
         Stop();
         lastRefresh_ = clock;
@@ -141,12 +202,16 @@ public:
     }
 
     using MainFrame::OnCheckedShowAdvanced;
+    using MainFrame::OnExpandLeftClick;
+    using MainFrame::OnInstallCanceled;
+    using MainFrame::OnUpdateClicked;
     using MainFrame::OnClearErrors;
     using MainFrame::OnCopyLog;
     using MainFrame::OnErrorExpand;
     using MainFrame::OnMenuOpen;
     using MainFrame::OnOpenDiscFolder;
     using MainFrame::OnSaveChanges;
+    using MainFrameBase::m_cancelInstallButton;
     using MainFrameBase::m_deviceLogPanel;
     using MainFrameBase::m_deviceLogText;
     using MainFrameBase::m_discGrid;
@@ -155,6 +220,7 @@ public:
     using MainFrameBase::m_errorExpandBitmap;
     using MainFrameBase::m_errorText;
     using MainFrameBase::m_errorTitle;
+    using MainFrameBase::m_installGauge;
     using MainFrameBase::m_installPanel;
     using MainFrameBase::m_menubar;
     using MainFrameBase::m_saveChangesButton;
@@ -162,7 +228,11 @@ public:
     using MainFrameBase::m_sideBar;
     using MainFrameBase::m_sideBarSizer;
     using MainFrameBase::m_statusPanel;
+    using MainFrameBase::m_statusText;
+    using MainFrameBase::m_updateAllButton;
     using MainFrameBase::m_updateDrawer;
+    using MainFrameBase::m_updateExpandBitmap;
+    using MainFrameBase::m_updateText;
     using MainFrame::lastRefresh_;
 
 protected:
@@ -230,6 +300,9 @@ protected:
         wxSetWorkingDirectory(wxString::FromUTF8(KORVID_SOURCE_DIR "/resources"));
     }
 
+    // Whether the window is still there: it closes itself for a restart.
+    bool FrameAlive() const { return frameRef_ != nullptr; }
+
     void TearDown() override
     {
         if (frameRef_) frame_->Destroy();
@@ -240,7 +313,8 @@ protected:
     TestMainFrame& Frame()
     {
         if (!frame_) {
-            frame_ = new TestMainFrame(managerService_, version_.get(), &config_, workerService_);
+            frame_ = new TestMainFrame(managerService_, version_.get(), &config_, workerService_, updaterService_,
+                                       drawerService_);
             frameRef_ = static_cast<wxWindow*>(frame_);
         }
         return *frame_;
@@ -375,9 +449,13 @@ protected:
     FakeConfig config_;
     std::shared_ptr<IVersion> version_ = Version::CreateInstance(1, 0, 25);
     std::shared_ptr<IManager> manager_ = Manager::CreateInstance(&worker_);
+    FakeUpdater updater_;
+    FakeUpdateDrawer drawer_;
     // What the window is built over: the fakes unless a test puts others in.
     IWorker* workerService_ = &worker_;
     IManager* managerService_ = manager_.get();
+    IUpdater* updaterService_ = &updater_;
+    IUpdateDrawer* drawerService_ = &drawer_;
 
 private:
     TestMainFrame* frame_ = nullptr;

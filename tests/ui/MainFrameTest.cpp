@@ -54,7 +54,7 @@ TEST_F(MainFrameTest, OpensWithOnlyWhatHasSomethingToShow)
     EXPECT_FALSE(frame.m_errorDrawer->IsShown());
     EXPECT_FALSE(frame.m_updateDrawer->IsShown());
     EXPECT_FALSE(frame.m_installPanel->IsShown());
-    EXPECT_FALSE(frame.m_statusPanel->IsShown());
+    EXPECT_EQ(korvid_test::Utf8(frame.m_statusText->GetLabelText()), "Checking");
     EXPECT_FALSE(frame.m_discPanel->IsShown());
     EXPECT_FALSE(frame.m_deviceLogPanel->IsShown());
     EXPECT_TRUE(SideBar().empty());

@@ -22,6 +22,14 @@ namespace korvid_test {
 // busy with other builds.
 constexpr uint32_t kWaitMs = 15000;
 
+// A board network nobody announces on: a free broadcast port of its own, so
+// that tests running side by side never meet on port 2023.
+inline BoardNetwork QuietBoardNetwork() {
+    BoardNetwork network;
+    network.broadcastPort = 0;
+    return network;
+}
+
 inline bool WaitFor(const std::function<bool()>& condition, uint32_t timeoutMs = kWaitMs) {
     const uint32_t start = VekTimerUtil::RefreshTimer();
     while (!condition()) {
@@ -34,11 +42,12 @@ inline bool WaitFor(const std::function<bool()>& condition, uint32_t timeoutMs =
 class WorkerFixture : public ::testing::Test {
 protected:
     // Folder names under the temporary directory, in KORVID_DRIVE_ROOTS order.
-    void StartWorker(const std::vector<std::string>& candidates) {
+    void StartWorker(const std::vector<std::string>& candidates,
+                     const BoardNetwork& boardNetwork = QuietBoardNetwork()) {
         std::string list;
         for (const std::string& name : candidates) list += (list.empty() ? "" : ":") + dir.file(name);
         env = std::make_unique<EnvGuard>("KORVID_DRIVE_ROOTS", list);
-        worker = Worker::GetInstance(nullptr, &fileUtil, policyFactory.get(), nullptr);
+        worker = Worker::GetInstance(nullptr, &fileUtil, policyFactory.get(), nullptr, boardNetwork);
     }
 
     // Makes name a Korvid drive: the korvid and disc folders in its root.

@@ -7,7 +7,12 @@
 
 namespace {
 
-std::shared_ptr<IWorker> MakeWorker() { return Worker::GetInstance(nullptr, nullptr, nullptr, nullptr); }
+// On a free broadcast port of its own: tests run side by side.
+std::shared_ptr<IWorker> MakeWorker() {
+    BoardNetwork network;
+    network.broadcastPort = 0;
+    return Worker::GetInstance(nullptr, nullptr, nullptr, nullptr, network);
+}
 
 bool WaitFor(const std::function<bool()>& condition, uint32_t timeoutMs = 5000) {
     uint32_t start = VekTimerUtil::RefreshTimer();

@@ -1,0 +1,21 @@
+#include "app/Unzip.h"
+
+#include "vek/VekUnzipFactory.h"
+
+std::shared_ptr<IUnzip> Unzip::CreateInstance(const std::wstring& archivePath) {
+    // Owned from the first moment, so an archive that cannot be opened does
+    // not leak the half-made object.
+    std::unique_ptr<Unzip, VekDeleter::deleter> unzip(new Unzip(archivePath));
+    unzip->Init();
+    return std::shared_ptr<IUnzip>(unzip.release(), VekDeleter::deleter());
+}
+
+void Unzip::Init() { archive_ = VekUnzipFactory::CreateInstance(archivePath_); }
+
+vek_buf Unzip::ReadFile(const std::string& name) { return archive_->ReadFile(name); }
+
+void Unzip::TestAll() { archive_->TestAll(nullptr); }
+
+void Unzip::ExtractAll(const std::wstring& folder) { archive_->ExtractAll(folder, nullptr); }
+
+void Unzip::DeleteInstance() { delete this; }

@@ -1,0 +1,33 @@
+#pragma once
+// One zip archive, read through the runtime library's zip reader. See
+// IUnzip.h: failures are the reader's, passed through unchanged; one thread
+// at a time.
+#include <memory>
+#include <string>
+
+#include "app/IUnzip.h"
+#include "vek/IVekUnzip.h"
+#include "vek/VekDeleter.h"
+
+class Unzip : public IUnzip, public VekDeleter {
+public:
+    // Opens the archive at once. Never returns an empty pointer; throws
+    // "Opening zip file failed : " followed by the path.
+    static std::shared_ptr<IUnzip> CreateInstance(const std::wstring& archivePath);
+
+    // Opens the archive again, replacing the reader held so far.
+    void Init();
+
+    vek_buf ReadFile(const std::string& name) override;
+    void TestAll() override;
+    void ExtractAll(const std::wstring& folder) override;
+
+    void DeleteInstance() override;
+
+private:
+    explicit Unzip(const std::wstring& archivePath) : archivePath_(archivePath) {}
+    ~Unzip() override = default;
+
+    std::wstring archivePath_;
+    std::shared_ptr<IVekUnzip> archive_;
+};

@@ -1,0 +1,247 @@
+// The step-by-step Downloader against a real HTTP server and against a peer
+// driven byte by byte from the test's own thread (the Downloader never
+// blocks, so both sides take turns here).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/LocalHttpServer.h"
+#include "support/Matchers.h"
+#include "support/ScriptedPeer.h"
+#include "updater/Downloader.h"
+#include "updater/DownloaderFactory.h"
+#include "vek/StreamHelpers.h"
+#include "vek/VekMemStreamFactory.h"
+#include "vek/VekTimerUtil.h"
+
+namespace {
+
+using korvid_test::LocalHttpServer;
+using korvid_test::ScriptedPeer;
+
+std::string Pattern(size_t n) {
+    std::string out(n, '\0');
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>(i % 251);
+    return out;
+}
+
+// A memory stream that remembers the size of every write.
+class RecordingStream : public IBlockingStream {
+public:
+    uint32_t Read(void* destination, uint32_t length) override { return inner_->Read(destination, length); }
+    uint32_t Write(const void* source, uint32_t length) override {
+        if (full) return 0;
+        writes.push_back(length);
+        return inner_->Write(source, length);
+    }
+    bool Seek(int64_t offset, seek_type origin) override { return inner_->Seek(offset, origin); }
+    uint64_t GetLength() override { return inner_->GetLength(); }
+    uint64_t GetPosition() override { return inner_->GetPosition(); }
+    bool CanRead() override { return true; }
+    bool CanWrite() override { return true; }
+    bool CanSeek() override { return true; }
+
+    std::string Text() {
+        inner_->Seek(0, VEK_SEEK_START);
+        return StreamHelpers::StreamToString(inner_.get());
+    }
+
+    std::vector<uint32_t> writes;
+    bool full = false;
+
+private:
+    std::shared_ptr<IBlockingStream> inner_ = VekMemStreamFactory::CreateInstance();
+};
+
+int32_t State(const std::shared_ptr<IDownloader>& d) { return dynamic_cast<Downloader&>(*d).GetState(); }
+
+// Thinks until the condition holds; false if it does not within a generous
+// time. Exceptions from Think pass through.
+bool ThinkUntil(const std::shared_ptr<IDownloader>& d, const std::function<bool()>& condition) {
+    const uint32_t start = VekTimerUtil::RefreshTimer();
+    while (!condition()) {
+        if (VekTimerUtil::GetElapsedMs(start) > 15000) return false;
+        d->Think();
+    }
+    return true;
+}
+
+bool ThinkToState(const std::shared_ptr<IDownloader>& d, int32_t state) {
+    return ThinkUntil(d, [&] { return State(d) == state; });
+}
+
+// Thinks until Think throws; the message, or "" if it never threw.
+std::string ThinkUntilThrow(const std::shared_ptr<IDownloader>& d) {
+    try {
+        ThinkUntil(d, [] { return false; });
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return std::string();
+}
+
+std::string PeerUrl(const ScriptedPeer& peer) { return "http://127.0.0.1:" + std::to_string(peer.port()) + "/f"; }
+
+// Connects to the peer and sends the request; returns the request head.
+std::string OpenRequest(const std::shared_ptr<IDownloader>& d, ScriptedPeer& peer) {
+    EXPECT_TRUE(ThinkUntil(d, [&] { return State(d) >= 2; }));
+    EXPECT_TRUE(peer.Accept());
+    d->Think();
+    EXPECT_EQ(State(d), 3);
+    return peer.ReadRequestHead();
+}
+
+class DownloaderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server = new LocalHttpServer(); }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    static LocalHttpServer* server;
+    RecordingStream out;
+};
+LocalHttpServer* DownloaderTest::server = nullptr;
+
+TEST_F(DownloaderTest, EachThinkDoesOneStepAndTheBodyMovesInBlocksOf4096) {
+    ScriptedPeer peer;
+    auto d = Downloader::CreateInstance(&out, PeerUrl(peer), "KorvidManager");
+    EXPECT_EQ(State(d), 0);
+    EXPECT_EQ(OpenRequest(d, peer),
+              "GET /f HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: KorvidManager\r\nCache-Control: no-cache\r\n"
+              "Connection: close\r\n\r\n");
+    ASSERT_TRUE(peer.Send("HTTP/1.1 200 OK\r\nContent-Length: 10000\r\n\r\n" + Pattern(10000)));
+    EXPECT_EQ(d->GetTotalByteCount(), 0u);
+
+    ASSERT_TRUE(ThinkToState(d, 4));
+    EXPECT_EQ(d->GetTotalByteCount(), 10000u);
+    EXPECT_EQ(d->GetReceivedByteCount(), 0u);
+    // The whole answer is waiting, so every body step takes all it may.
+    const uint64_t expected[] = {4096, 8192, 10000};
+    for (uint64_t received : expected) {
+        d->Think();
+        EXPECT_EQ(d->GetReceivedByteCount(), received);
+    }
+    EXPECT_EQ(State(d), 4);
+    d->Think();
+    EXPECT_EQ(State(d), 5);
+    d->Think();
+    EXPECT_EQ(State(d), 5);
+    EXPECT_EQ(out.writes, (std::vector<uint32_t>{4096, 4096, 1808}));
+    EXPECT_EQ(out.Text(), Pattern(10000));
+}
+
+TEST_F(DownloaderTest, DownloadsFromARealServer) {
+    auto d = DownloaderFactory::CreateInstance()->CreateDownloaderInstance(&out, server->Url("/bytes/100000"),
+                                                                           "KorvidManager");
+    ASSERT_TRUE(ThinkToState(d, 5));
+    EXPECT_EQ(d->GetTotalByteCount(), 100000u);
+    EXPECT_EQ(d->GetReceivedByteCount(), 100000u);
+    EXPECT_EQ(out.Text(), Pattern(100000));
+    for (uint32_t size : out.writes) EXPECT_LE(size, 4096u);
+}
+
+TEST_F(DownloaderTest, AnswersWithoutALengthCompleteEmpty) {
+    const std::string cases[] = {"/chunked/100/10", "/unsized/100"};
+    for (const std::string& path : cases) {
+        SCOPED_TRACE(path);
+        RecordingStream o;
+        auto d = Downloader::CreateInstance(&o, server->Url(path), "KorvidManager");
+        ASSERT_TRUE(ThinkToState(d, 5));
+        EXPECT_EQ(d->GetTotalByteCount(), 0u);
+        EXPECT_EQ(d->GetReceivedByteCount(), 0u);
+        EXPECT_EQ(o.GetLength(), 0u);
+    }
+    ScriptedPeer peer;
+    auto d = Downloader::CreateInstance(&out, PeerUrl(peer), "KorvidManager");
+    OpenRequest(d, peer);
+    ASSERT_TRUE(peer.Send("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"));
+    ASSERT_TRUE(ThinkToState(d, 5));
+    EXPECT_EQ(out.GetLength(), 0u);
+}
+
+TEST_F(DownloaderTest, AnHttpsUrlStaysInStateZeroWithoutError) {
+    auto d = Downloader::CreateInstance(&out, "https://127.0.0.1/x", "KorvidManager");
+    for (int i = 0; i < 100; ++i) EXPECT_NO_THROW(d->Think());
+    EXPECT_EQ(State(d), 0);
+    EXPECT_EQ(d->GetTotalByteCount(), 0u);
+    EXPECT_EQ(d->GetReceivedByteCount(), 0u);
+}
+
+TEST_F(DownloaderTest, AHostThatDoesNotResolveFailsTheFirstThink) {
+    // Longer than a DNS name may be, so the lookup fails without a query
+    // leaving the machine.
+    const std::string host = std::string(300, 'a') + ".invalid";
+    auto d = Downloader::CreateInstance(&out, "http://" + host + "/x", "KorvidManager");
+    EXPECT_THROW_MSG(d->Think(), "Error connecting to host : " + host);
+    EXPECT_EQ(State(d), 0);
+}
+
+TEST_F(DownloaderTest, ANotFoundAnswerNamesTheCodeAndTheUrl) {
+    const std::string url = server->Url("/status/404");
+    auto d = Downloader::CreateInstance(&out, url, "KorvidManager");
+    EXPECT_EQ(ThinkUntilThrow(d), "Got HTTP result code 404 when trying to GET from URL: " + url);
+    EXPECT_EQ(State(d), 3);
+    EXPECT_EQ(out.GetLength(), 0u);
+}
+
+TEST_F(DownloaderTest, ScriptedAnswersThatFail) {
+    struct Case {
+        const char* name;
+        std::string answer;
+        int32_t state;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"closed before the headers end", "HTTP/1.1 200 OK\r\n", 3, "Error trying to get HTTP headers"},
+        {"closed inside the body", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", 4,
+         "Error when receiving HTTP stream"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPeer peer;
+        RecordingStream o;
+        auto d = Downloader::CreateInstance(&o, PeerUrl(peer), "KorvidManager");
+        OpenRequest(d, peer);
+        ASSERT_TRUE(peer.Send(c.answer));
+        peer.CloseConnection();
+        EXPECT_EQ(ThinkUntilThrow(d), c.message);
+        EXPECT_EQ(State(d), c.state);
+    }
+}
+
+TEST_F(DownloaderTest, AnOutputThatTakesNothingFailsTheDownload) {
+    out.full = true;
+    auto d = Downloader::CreateInstance(&out, server->Url("/bytes/100"), "KorvidManager");
+    EXPECT_EQ(ThinkUntilThrow(d), "Unable to write the downloaded data");
+    EXPECT_EQ(d->GetReceivedByteCount(), 0u);
+}
+
+TEST_F(DownloaderTest, ASilentServerEndsInTheStallFailure) {
+    struct Case {
+        const char* name;
+        std::string answer;
+        int32_t state;
+    };
+    const Case cases[] = {
+        {"silent after the request", "", 3},
+        {"silent inside the headers", "HTTP/1.1 200 OK\r\n", 3},
+        {"silent inside the body", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPeer peer;
+        RecordingStream o;
+        auto d = Downloader::CreateInstance(&o, PeerUrl(peer), "KorvidManager", 200);
+        OpenRequest(d, peer);
+        if (!c.answer.empty()) {
+            ASSERT_TRUE(peer.Send(c.answer));
+        }
+        EXPECT_EQ(ThinkUntilThrow(d), Downloader::kStalled);
+        EXPECT_EQ(State(d), c.state);
+    }
+}
+
+}  // namespace

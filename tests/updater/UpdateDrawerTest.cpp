@@ -1,0 +1,245 @@
+// The update drawer's model over a scripted updater: every text it can show,
+// what it shows and enables, and the two user actions.
+#include "updater/UpdateDrawer.h"
+
+#include <gtest/gtest.h>
+
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/IConfig.h"
+#include "updater/IUpdater.h"
+#include "updater/IUpdaterState.h"
+
+namespace {
+
+// Answers what the test sets and counts the update requests.
+class ScriptedUpdater : public IUpdater {
+public:
+    UpdateStatus manager = UPDATE_STATUS_CHECKING;
+    UpdateStatus launcher = UPDATE_STATUS_CHECKING;
+    bool driveUpdate = false;
+    std::list<std::string> description;
+    double progress = 0;
+    int beginCalls = 0;
+    std::vector<UpdatePackage> progressAsked;
+
+    void Think() override {}
+    UpdateStatus GetUpdateStatus(UpdatePackage package) override
+    {
+        return package == UPDATE_PACKAGE_MANAGER ? manager : launcher;
+    }
+    std::list<std::string> GetUpdatesDescription() override { return description; }
+    void BeginInstallingAllUpdates() override { ++beginCalls; }
+    double GetUpdateInstallProgress(UpdatePackage package) override
+    {
+        progressAsked.push_back(package);
+        return progress;
+    }
+    bool IsDriveUpdateAvailable() override { return driveUpdate; }
+    void SetRelaunchArgs(const std::list<std::wstring>&) override {}
+    void OnProgramExit() override {}
+};
+
+class ScriptedState : public IUpdaterState {
+public:
+    bool active = false;
+
+    DownloadState* FindDownload(UpdatePackage) override { return nullptr; }
+    void InsertDownload(UpdatePackage, const DownloadState&) override {}
+    void DeleteDownload(UpdatePackage) override {}
+    InstallState* FindInstall(const std::wstring&) override { return nullptr; }
+    void InsertInstall(const std::wstring&, const InstallState&) override {}
+    void DeleteInstall(const std::wstring&) override {}
+    bool AnyDownloadOrInstallIsActive() override { return active; }
+    bool GetManifestCacheValid() override { return false; }
+    void SetManifestCacheValid(bool) override {}
+};
+
+// Only the expanded flag matters here; every write of it is noted.
+class ExpandedFlagConfig : public IConfig {
+public:
+    bool expanded = false;
+    std::vector<bool> written;
+
+    void Save(IBlockingStream*) override {}
+    void Load(IBlockingStream*) override {}
+    void Save(const std::wstring&) override {}
+    void Load(const std::wstring&) override {}
+    bool GetUpdatesExpanded() override { return expanded; }
+    void SetUpdatesExpanded(bool value) override
+    {
+        expanded = value;
+        written.push_back(value);
+    }
+    std::string GetCtrlHttpLastModified() override { return {}; }
+    void SetCtrlHttpLastModified(const std::string&) override {}
+    std::string GetCtrlHttpETag() override { return {}; }
+    void SetCtrlHttpETag(const std::string&) override {}
+    bool GetShowAdvanced() override { return false; }
+    void SetShowAdvanced(bool) override {}
+    QualityEnum GetQuality() override { return QUALITY_STABLE; }
+    void SetQuality(QualityEnum) override {}
+};
+
+class UpdateDrawerTest : public ::testing::Test {
+protected:
+    ScriptedUpdater updater_;
+    ScriptedState state_;
+    ExpandedFlagConfig config_;
+    std::shared_ptr<IUpdateDrawer> drawer_ = UpdateDrawer::GetInstance(&updater_, &state_, &config_, nullptr);
+};
+
+const char kDrives[] = "One or more Korvid drives can be updated.";
+
+struct TextCase {
+    const char* name;
+    UpdateStatus manager;
+    bool driveUpdate;
+    const char* collapsed;
+};
+
+// Collapsed, the status ends in a full stop and two blanks, also when the
+// drive sentence follows it.
+const TextCase kCollapsedTexts[] = {
+    {"Checking", UPDATE_STATUS_CHECKING, false, "Korvid Manager update is checking.  "},
+    {"UpToDate", UPDATE_STATUS_UNAVAILABLE, false, ""},
+    {"UpToDateDrive", UPDATE_STATUS_UNAVAILABLE, true, "One or more Korvid drives can be updated."},
+    {"Available", UPDATE_STATUS_AVAILABLE, false, "Korvid Manager update is available.  "},
+    {"AvailableDrive", UPDATE_STATUS_AVAILABLE, true,
+     "Korvid Manager update is available.  One or more Korvid drives can be updated."},
+    {"Downloading", UPDATE_STATUS_DOWNLOADING, false, "Korvid Manager update is downloading.  "},
+    {"NeedsRestart", UPDATE_STATUS_DOWNLOADED, false, "Korvid Manager update is downloaded (needs restart).  "},
+    {"Installing", UPDATE_STATUS_INSTALLING, false, "Korvid Manager update is installing.  "},
+    {"Installed", UPDATE_STATUS_INSTALLED, false, "Korvid Manager update is installed.  "},
+    {"Error", UPDATE_STATUS_ERROR, false, "Korvid Manager update is error.  "},
+    {"ErrorDrive", UPDATE_STATUS_ERROR, true,
+     "Korvid Manager update is error.  One or more Korvid drives can be updated."},
+    {"UnknownIsError", static_cast<UpdateStatus>(42), false, "Korvid Manager update is error.  "},
+};
+
+TEST_F(UpdateDrawerTest, CollapsedTextNamesTheManagerStatusAndTheDrives)
+{
+    for (const TextCase& c : kCollapsedTexts) {
+        SCOPED_TRACE(c.name);
+        updater_.manager = c.manager;
+        updater_.driveUpdate = c.driveUpdate;
+        EXPECT_EQ(drawer_->GetText(), c.collapsed);
+    }
+}
+
+// Expanded, the updater's sentences, each ended by a line feed, whatever the
+// status.
+TEST_F(UpdateDrawerTest, ExpandedTextIsTheDescriptionOneSentenceALine)
+{
+    config_.expanded = true;
+    struct Case {
+        const char* name;
+        std::list<std::string> description;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"NotLoaded", {"Not available yet, I'm working on it."}, "Not available yet, I'm working on it.\n"},
+        {"Nothing", {}, ""},
+        {"ManagerAndDrive",
+         {"Korvid Manager is at v1.0.25 and can be updated to v1.0.26", "The Korvid drive at /media/k can be updated."},
+         "Korvid Manager is at v1.0.25 and can be updated to v1.0.26\nThe Korvid drive at /media/k can be updated.\n"},
+    };
+    for (const TextCase& status : kCollapsedTexts) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(status.name) + "/" + c.name);
+            updater_.manager = status.manager;
+            updater_.driveUpdate = status.driveUpdate;
+            updater_.description = c.description;
+            EXPECT_EQ(drawer_->GetText(), c.text);
+        }
+    }
+}
+
+TEST_F(UpdateDrawerTest, VisibleInstallingAndRestartFollowTheManagerStatus)
+{
+    struct Case {
+        const char* name;
+        UpdateStatus manager;
+        bool driveUpdate;
+        bool visible;
+        bool installing;
+        bool restart;
+    };
+    const Case cases[] = {
+        {"Checking", UPDATE_STATUS_CHECKING, false, false, false, false},
+        {"UpToDate", UPDATE_STATUS_UNAVAILABLE, false, false, false, false},
+        {"UpToDateDrive", UPDATE_STATUS_UNAVAILABLE, true, true, false, false},
+        {"Available", UPDATE_STATUS_AVAILABLE, false, true, false, false},
+        {"Downloading", UPDATE_STATUS_DOWNLOADING, false, true, true, false},
+        {"NeedsRestart", UPDATE_STATUS_DOWNLOADED, false, false, false, true},
+        {"NeedsRestartDrive", UPDATE_STATUS_DOWNLOADED, true, true, false, true},
+        {"Installing", UPDATE_STATUS_INSTALLING, false, true, true, false},
+        {"Installed", UPDATE_STATUS_INSTALLED, false, false, false, false},
+        {"Error", UPDATE_STATUS_ERROR, false, false, false, false},
+        {"ErrorDrive", UPDATE_STATUS_ERROR, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        updater_.manager = c.manager;
+        updater_.driveUpdate = c.driveUpdate;
+        EXPECT_EQ(drawer_->IsVisible(), c.visible);
+        EXPECT_EQ(drawer_->IsInstallActive(), c.installing);
+        EXPECT_EQ(drawer_->IsRestartNeeded(), c.restart);
+    }
+}
+
+// The launcher archive downloading in the background keeps the button
+// disabled although the manager itself is up to date.
+TEST_F(UpdateDrawerTest, UpdateButtonIsDisabledWhileAnythingIsRecorded)
+{
+    updater_.manager = UPDATE_STATUS_UNAVAILABLE;
+    updater_.launcher = UPDATE_STATUS_DOWNLOADING;
+    state_.active = true;
+    EXPECT_FALSE(drawer_->IsUpdateButtonEnabled());
+    EXPECT_FALSE(drawer_->IsInstallActive());
+    state_.active = false;
+    EXPECT_TRUE(drawer_->IsUpdateButtonEnabled());
+}
+
+TEST_F(UpdateDrawerTest, UpdateButtonStartsEveryUpdateAndCancelDoesNothing)
+{
+    drawer_->OnUpdateButtonClicked();
+    EXPECT_EQ(updater_.beginCalls, 1);
+    drawer_->OnInstallCanceled();
+    EXPECT_EQ(updater_.beginCalls, 1);
+}
+
+TEST_F(UpdateDrawerTest, ProgressIsTheUpdatersForTheManager)
+{
+    updater_.progress = 0.999;
+    EXPECT_EQ(drawer_->GetInstallProgress(), 0.999);
+    EXPECT_EQ(updater_.progressAsked, std::vector<UpdatePackage>{UPDATE_PACKAGE_MANAGER});
+}
+
+TEST_F(UpdateDrawerTest, ExpandTwiceRestoresTheFlagAndWritesItBothTimes)
+{
+    EXPECT_FALSE(drawer_->IsExpanded());
+    drawer_->OnExpandClicked();
+    EXPECT_TRUE(drawer_->IsExpanded());
+    drawer_->OnExpandClicked();
+    EXPECT_FALSE(drawer_->IsExpanded());
+    EXPECT_EQ(config_.written, (std::vector<bool>{true, false}));
+}
+
+TEST(UpdateStatusToStringTest, EveryStatusHasItsWord)
+{
+    const std::pair<int, const char*> cases[] = {
+        {0, "checking"},   {1, "unavailable"}, {2, "available"}, {3, "downloading"},
+        {4, "downloaded (needs restart)"}, {5, "installing"}, {6, "installed"}, {7, "error"},
+        {8, "error"},      {-1, "error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        EXPECT_EQ(UpdateDrawer::UpdateStatusToString(static_cast<UpdateStatus>(c.first)), c.second);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+#include "updater/UpdaterFixture.h"
+
+namespace korvid_test {
+
+std::string Sha512Hex(const std::string& bytes) {
+    TempDir tmp;
+    std::string path = tmp.write("data", bytes);
+    CommandResult r = RunCommand({"/usr/bin/sha512sum", path});
+    if (r.exit_code != 0) throw std::runtime_error("sha512sum failed");
+    return r.out.substr(0, 128);
+}
+
+std::string ZipBytes(const TempDir& dir, const std::vector<ZipMember>& members) {
+    static int counter = 0;
+    std::string path = dir.file("made-" + std::to_string(++counter) + ".zip");
+    MakeZipPython(path, members);
+    return ReadFileBytes(path);
+}
+
+std::string ManifestText(uint32_t major, uint32_t minor, uint32_t build) {
+    return "{\n\t\"version\": {\n\t\t\"major\": " + std::to_string(major) + ",\n\t\t\"minor\": " +
+           std::to_string(minor) + ",\n\t\t\"build\": " + std::to_string(build) + "\n\t}\n}";
+}
+
+UpdaterHarness::UpdaterHarness() {
+    cache = dir.mkdir("cache");
+    files.cacheDir = W(cache);
+    files.currentDir = W(dir.mkdir("manager home"));
+    manifests = ManifestFactory::CreateInstance();
+    version = Version::CreateInstance(1, 0, 25);
+    state = UpdaterState::CreateInstance();
+    util = UpdaterUtil::CreateInstance(&worker, manifests.get(), &unzip, &platform, &files, &timer, state.get(),
+                                       &config);
+    helper = UpdaterUtilHelper::CreateInstance(&timer, util.get(), &worker);
+    injected = UpdaterInjected::CreateInstance(&config, &worker, version.get(), util.get(), helper.get(), &downloads,
+                                               &files, &platform, state.get());
+    updater = Updater::CreateInstance(injected.get());
+    // Nothing to offer unless a test says otherwise: the server's manager is
+    // the running one.
+    Manager().major = 1;
+    Manager().minor = 0;
+    Manager().build = 25;
+}
+
+UpdaterHarness::~UpdaterHarness() {
+    // Records hold downloads writing into files of the temporary folder.
+    updater.reset();
+    helper.reset();
+    util.reset();
+    state.reset();
+}
+
+void UpdaterHarness::Describe(CtrlFileUpdateSection& section, int64_t major, int64_t minor, int64_t build,
+                              const std::string& bytes, const std::string& url) {
+    section.major = major;
+    section.minor = minor;
+    section.build = build;
+    section.sha512 = Sha512Hex(bytes);
+    section.length = static_cast<int64_t>(bytes.size());
+    section.url = url;
+}
+
+void UpdaterHarness::Offer(CtrlFileUpdateSection& section, int64_t major, int64_t minor, int64_t build,
+                           const std::string& bytes, const std::string& url) {
+    Describe(section, major, minor, build, bytes, url);
+    DownloadScript script;
+    script.body = bytes;
+    downloads.scripts[url] = script;
+}
+
+void UpdaterHarness::PlaceLocalLauncher(const std::string& name, const std::string& bytes, uint32_t major,
+                                        uint32_t minor, uint32_t build) {
+    dir.write("cache/" + name, bytes);
+    dir.write("cache/manifest.json.txt", ManifestText(major, minor, build));
+}
+
+std::wstring UpdaterHarness::AddDrive(const std::string& name, int major, int minor, int build) {
+    std::string root = dir.mkdir("drives/" + name);
+    dir.mkdir("drives/" + name + "/disc");
+    dir.mkdir("drives/" + name + "/korvid");
+    DriveInfo info;
+    info.rootPath = W(root + "/");
+    if (major >= 0) {
+        std::string text = ManifestText(major, minor, build);
+        dir.write("drives/" + name + "/korvid/manifest.json.txt", text);
+        info.manifest = manifests->CreateManifestFromJson(text);
+    }
+    worker.drives[info.rootPath] = info;
+    return info.rootPath;
+}
+
+bool UpdaterHarness::ThinkUntil(const std::function<bool()>& pred, int max) {
+    for (int i = 0; i < max; ++i) {
+        if (pred()) return true;
+        updater->Think();
+    }
+    return pred();
+}
+
+}  // namespace korvid_test

@@ -1,0 +1,298 @@
+#pragma once
+// The updater with its real steps (UpdaterState, UpdaterUtil,
+// UpdaterUtilHelper, ManifestFactory, the zip reader) over real files in a
+// temporary folder: a cache folder and Korvid drive folders. The worker, the
+// settings and the clock are small stand-ins; downloads come from the real
+// Downloader over a local HTTP server, or from a scripted one where a
+// situation is hard to reach with a real server.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/IConfig.h"
+#include "app/IFileUtil.h"
+#include "app/IPlatform.h"
+#include "app/ITimer.h"
+#include "app/IUnzipFactory.h"
+#include "support/TempDir.h"
+#include "support/ZipFixture.h"
+#include "updater/ICtrlFile.h"
+#include "updater/IDownloaderFactory.h"
+#include "updater/IUpdater.h"
+#include "updater/IUpdaterState.h"
+#include "updater/IUpdaterUtil.h"
+#include "updater/IUpdaterUtilHelper.h"
+#include "updater/ManifestFactory.h"
+#include "updater/Updater.h"
+#include "updater/UpdaterInjected.h"
+#include "updater/UpdaterState.h"
+#include "updater/UpdaterUtil.h"
+#include "updater/UpdaterUtilHelper.h"
+#include "updater/Version.h"
+#include "vek/StreamHelpers.h"
+#include "vek/VekFileStreamFactory.h"
+#include "vek/VekUnzipFactory.h"
+#include "vek/vek_file.h"
+#include "vek/vekm_utf8.h"
+#include "worker/IWorker.h"
+
+namespace korvid_test {
+
+inline std::wstring W(const std::string& s) { return vekm::FromUTF8ExW(s); }
+
+class FakeCtrlFile : public ICtrlFile {
+public:
+    const CtrlFileUpdateSection* GetManagerUpdateSection(QualityEnum quality, PlatformEnum platform) const override {
+        return &manager[quality][platform];
+    }
+    const CtrlFileUpdateSection* GetLauncherUpdateSection(QualityEnum quality) const override {
+        return &launcher[quality];
+    }
+
+    std::array<std::array<CtrlFileUpdateSection, 3>, 2> manager{};
+    std::array<CtrlFileUpdateSection, 2> launcher{};
+};
+
+class FakeWorker : public IWorker {
+public:
+    ICtrlFile* GetCtrlFileInstance() override { return ctrl; }
+    DriveRootSet EnumerateKorvidDriveRootPaths() override {
+        DriveRootSet roots;
+        for (const auto& d : drives) roots.insert(d.first);
+        return roots;
+    }
+    void RefreshDrive(const std::wstring& root) override {
+        if (!drives.count(root)) throw std::runtime_error("Unable to find requested root path to refresh it");
+        refreshed.push_back(root);
+    }
+    DriveInfoMap EnumerateKorvidDriveInfo() override { return drives; }
+    void SavePolicy(std::shared_ptr<IPolicy>, const std::wstring&) override {}
+    BoardAddressMap EnumerateKorvidIpAddresses() override { return {}; }
+    uint32_t GetKorvidIpAddressesChangeCount() override { return 0; }
+    void AttachToKorvidDevice(const std::string&) override {}
+    std::string GetKorvidDeviceLog() override { return {}; }
+    bool DiscAndPlayerIDsSuccessfullyLoaded() override { return true; }
+    void LogError(const std::string& message) override { errors.push_back(message); }
+    std::list<std::string> GetErrorLog() override {
+        std::list<std::string> out;
+        out.swap(errors);
+        return out;
+    }
+
+    ICtrlFile* ctrl = nullptr;
+    DriveInfoMap drives;
+    std::list<std::string> errors;
+    std::vector<std::wstring> refreshed;
+};
+
+class FakeConfig : public IConfig {
+public:
+    void Save(IBlockingStream*) override {}
+    void Load(IBlockingStream*) override {}
+    void Save(const std::wstring&) override {}
+    void Load(const std::wstring&) override {}
+    bool GetUpdatesExpanded() override { return false; }
+    void SetUpdatesExpanded(bool) override {}
+    std::string GetCtrlHttpLastModified() override { return {}; }
+    void SetCtrlHttpLastModified(const std::string&) override {}
+    std::string GetCtrlHttpETag() override { return {}; }
+    void SetCtrlHttpETag(const std::string&) override {}
+    bool GetShowAdvanced() override { return false; }
+    void SetShowAdvanced(bool) override {}
+    QualityEnum GetQuality() override { return quality; }
+    void SetQuality(QualityEnum q) override { quality = q; }
+
+    QualityEnum quality = QUALITY_STABLE;
+};
+
+// Real files; the cache folder and the current folder are given.
+class FolderFileUtil : public IFileUtil {
+public:
+    std::shared_ptr<IBlockingStream> Create(const std::wstring& path) override {
+        if (vek_file_exists(path)) vek_delete(path);
+        return VekFileStreamFactory::CreateInstance(path, VEK_OPEN_READWRITE);
+    }
+    std::shared_ptr<IBlockingStream> Open(const std::wstring& path) override {
+        return VekFileStreamFactory::CreateInstance(path, VEK_OPEN_READ);
+    }
+    std::string ReadFile(const std::wstring& path) override {
+        return StreamHelpers::StreamToString(Open(path).get());
+    }
+    void Delete(const std::wstring& path) override {
+        if (!vek_delete(path)) throw std::runtime_error("Delete failed:" + vekm::ToUTF8Ex(path));
+    }
+    bool FileExists(const std::wstring& path) override { return vek_file_exists(path); }
+    std::wstring GetCurrentDir() override { return currentDir; }
+    std::wstring GetCacheDir() override { return cacheDir; }
+
+    std::wstring cacheDir;
+    std::wstring currentDir;
+};
+
+class LinuxPlatform : public IPlatform {
+public:
+    PlatformEnum GetPlatform() override { return PLATFORM_LINUX_X86; }
+};
+
+class ManualTimer : public ITimer {
+public:
+    uint32_t GetTicksMs() override { return now; }
+    uint32_t now = 1000000;
+};
+
+// The zip reader itself behind the factory interface the updater is given.
+class ReaderUnzipFactory : public IUnzipFactory {
+public:
+    std::shared_ptr<IUnzip> CreateUnzipInstance(const std::wstring& path) override {
+        return std::make_shared<Archive>(VekUnzipFactory::CreateInstance(path));
+    }
+
+private:
+    class Archive : public IUnzip {
+    public:
+        explicit Archive(std::shared_ptr<IVekUnzip> reader) : reader_(std::move(reader)) {}
+        vek_buf ReadFile(const std::string& name) override { return reader_->ReadFile(name); }
+        void TestAll() override { reader_->TestAll(nullptr); }
+        void ExtractAll(const std::wstring& folder) override { reader_->ExtractAll(folder, nullptr); }
+
+    private:
+        std::shared_ptr<IVekUnzip> reader_;
+    };
+};
+
+// What a scripted download does, step by step: one step for the headers,
+// then blocks of at most 4096 bytes of body.
+struct DownloadScript {
+    std::string body;
+    // false: a response without Content-Length, which completes with a total
+    // of 0 and nothing written.
+    bool sized = true;
+    // Think throws this message on the step numbered failAtStep (0 = first).
+    std::string failMessage;
+    size_t failAtStep = static_cast<size_t>(-1);
+    // The headers never arrive (a silent server): the step repeats.
+    bool silent = false;
+};
+
+class ScriptedDownloader : public IDownloader {
+public:
+    ScriptedDownloader(IBlockingStream* out, DownloadScript script) : out_(out), script_(std::move(script)) {}
+
+    void Think() override {
+        size_t step = steps_++;
+        if (step == script_.failAtStep) throw std::runtime_error(script_.failMessage);
+        if (script_.silent) return;
+        if (!headers_) {
+            headers_ = true;
+            total_ = script_.sized ? script_.body.size() : 0;
+            return;
+        }
+        if (received_ >= total_) {
+            complete_ = true;
+            return;
+        }
+        size_t n = std::min<uint64_t>(4096, total_ - received_);
+        out_->Write(script_.body.data() + received_, static_cast<uint32_t>(n));
+        received_ += n;
+    }
+    uint64_t GetTotalByteCount() override { return total_; }
+    uint64_t GetReceivedByteCount() override { return received_; }
+    bool IsComplete() override { return complete_ || (headers_ && total_ != 0 && received_ == total_); }
+
+private:
+    IBlockingStream* out_;
+    DownloadScript script_;
+    size_t steps_ = 0;
+    bool headers_ = false;
+    bool complete_ = false;
+    uint64_t total_ = 0;
+    uint64_t received_ = 0;
+};
+
+// Hands out scripted downloads by URL, or asks `fallback` (the real factory)
+// for any other URL; counts what it made.
+class RecordingDownloaderFactory : public IDownloaderFactory {
+public:
+    std::shared_ptr<IDownloader> CreateDownloaderInstance(IBlockingStream* output, const std::string& url,
+                                                          const std::string& userAgent) override {
+        urls.push_back(url);
+        agents.push_back(userAgent);
+        auto it = scripts.find(url);
+        if (it != scripts.end()) return std::make_shared<ScriptedDownloader>(output, it->second);
+        if (fallback) return fallback->CreateDownloaderInstance(output, url, userAgent);
+        throw std::runtime_error("no download for " + url);
+    }
+
+    std::map<std::string, DownloadScript> scripts;
+    IDownloaderFactory* fallback = nullptr;
+    std::vector<std::string> urls;
+    std::vector<std::string> agents;
+};
+
+// Lower-case hexadecimal SHA-512 of bytes, by the system's own tool.
+std::string Sha512Hex(const std::string& bytes);
+
+// The bytes of a real zip archive holding members.
+std::string ZipBytes(const TempDir& dir, const std::vector<ZipMember>& members);
+
+std::string ManifestText(uint32_t major, uint32_t minor, uint32_t build);
+
+class UpdaterHarness {
+public:
+    UpdaterHarness();
+    ~UpdaterHarness();
+
+    std::string CachePath(const std::string& name) const { return cache + "/" + name; }
+
+    // The control file becomes visible to the updater.
+    void LoadCtrl() { worker.ctrl = &ctrl; }
+    // The stable Linux manager section (the one this build reads).
+    CtrlFileUpdateSection& Manager() { return ctrl.manager[QUALITY_STABLE][PLATFORM_LINUX_X86]; }
+    CtrlFileUpdateSection& Launcher() { return ctrl.launcher[QUALITY_STABLE]; }
+    // Fills a section describing bytes at url.
+    static void Describe(CtrlFileUpdateSection& section, int64_t major, int64_t minor, int64_t build,
+                         const std::string& bytes, const std::string& url);
+    // Describes bytes and serves them by script at url.
+    void Offer(CtrlFileUpdateSection& section, int64_t major, int64_t minor, int64_t build, const std::string& bytes,
+               const std::string& url);
+    // The cache folder holds a launcher archive and its manifest.
+    void PlaceLocalLauncher(const std::string& name, const std::string& bytes, uint32_t major, uint32_t minor,
+                            uint32_t build);
+    // A Korvid drive folder (korvid/ and disc/) with a manifest of the given
+    // version, or without one when major is negative. Returns the root
+    // ("<dir>/" as drive discovery gives it).
+    std::wstring AddDrive(const std::string& name, int major, int minor = 0, int build = 0);
+
+    // Ticks until pred holds; false after max ticks.
+    bool ThinkUntil(const std::function<bool()>& pred, int max = 100000);
+    void ThinkTimes(int n) {
+        for (int i = 0; i < n; ++i) updater->Think();
+    }
+
+    TempDir dir;
+    std::string cache;
+    FakeCtrlFile ctrl;
+    FakeWorker worker;
+    FakeConfig config;
+    FolderFileUtil files;
+    LinuxPlatform platform;
+    ManualTimer timer;
+    ReaderUnzipFactory unzip;
+    RecordingDownloaderFactory downloads;
+    std::shared_ptr<IManifestFactory> manifests;
+    std::shared_ptr<IVersion> version;
+    std::shared_ptr<IUpdaterState> state;
+    std::shared_ptr<IUpdaterUtil> util;
+    std::shared_ptr<IUpdaterUtilHelper> helper;
+    std::shared_ptr<UpdaterInjected> injected;
+    std::shared_ptr<IUpdater> updater;
+};
+
+}  // namespace korvid_test

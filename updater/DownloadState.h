@@ -1,0 +1,31 @@
+#pragma once
+// One download of an update package in progress: the transfer, the file in
+// the cache folder that receives it, and what the control file says the
+// file must be. Copied into the updater state and worked on in place there.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "updater/IDownloader.h"
+#include "vek/IBlockingStream.h"
+
+enum DownloadStateValue : int32_t {
+    DOWNLOAD_TRANSFERRING = 0,
+    DOWNLOAD_TRANSFERRED = 1,  // complete, not yet verified
+    DOWNLOAD_VERIFIED = 2,
+    DOWNLOAD_FAILED = 3,
+};
+
+struct DownloadState {
+    // Released (and the view cleared) once the transfer is complete.
+    std::shared_ptr<IDownloader> downloader;
+    IDownloader* downloaderView = nullptr;
+    std::wstring filePath;
+    // Released (and the view cleared) once verification has ended.
+    std::shared_ptr<IBlockingStream> file;
+    IBlockingStream* fileView = nullptr;
+    int32_t state = DOWNLOAD_TRANSFERRING;
+    // Hexadecimal SHA-512 text and byte count from the control file section.
+    std::string expectedSha512;
+    int64_t expectedLength = 0;
+};

@@ -1,0 +1,13 @@
+#include "updater/DownloaderFactory.h"
+
+#include "updater/Downloader.h"
+
+std::shared_ptr<IDownloaderFactory> DownloaderFactory::CreateInstance() {
+    return std::shared_ptr<IDownloaderFactory>(new DownloaderFactory(), VekDeleter::deleter());
+}
+
+std::shared_ptr<IDownloader> DownloaderFactory::CreateDownloaderInstance(IBlockingStream* output,
+                                                                         const std::string& url,
+                                                                         const std::string& userAgent) {
+    return Downloader::CreateInstance(output, url, userAgent);
+}

@@ -1,0 +1,96 @@
+#include "updater/UpdateDrawer.h"
+
+#include "app/IConfig.h"
+#include "updater/IUpdater.h"
+#include "updater/IUpdaterState.h"
+
+std::shared_ptr<IUpdateDrawer> UpdateDrawer::GetInstance(IUpdater* updater, IUpdaterState* state, IConfig* config,
+                                                         IWorker* worker)
+{
+    return std::shared_ptr<IUpdateDrawer>(new UpdateDrawer(updater, state, config, worker), VekDeleter::deleter());
+}
+
+UpdateDrawer::UpdateDrawer(IUpdater* updater, IUpdaterState* state, IConfig* config, IWorker* worker)
+    : updater_(updater), state_(state), config_(config), worker_(worker)
+{
+}
+
+void UpdateDrawer::DeleteInstance() { delete this; }
+
+UpdateStatus UpdateDrawer::ManagerStatus() { return updater_->GetUpdateStatus(UPDATE_PACKAGE_MANAGER); }
+
+std::string UpdateDrawer::UpdateStatusToString(UpdateStatus status)
+{
+    switch (status) {
+    case UPDATE_STATUS_CHECKING:
+        return "checking";
+    case UPDATE_STATUS_UNAVAILABLE:
+        return "unavailable";
+    case UPDATE_STATUS_AVAILABLE:
+        return "available";
+    case UPDATE_STATUS_DOWNLOADING:
+        return "downloading";
+    case UPDATE_STATUS_DOWNLOADED:
+        return "downloaded (needs restart)";
+    case UPDATE_STATUS_INSTALLING:
+        return "installing";
+    case UPDATE_STATUS_INSTALLED:
+        return "installed";
+    default:
+        return "error";
+    }
+}
+
+bool UpdateDrawer::IsVisibleHelper(UpdateStatus status)
+{
+    return status == UPDATE_STATUS_AVAILABLE || status == UPDATE_STATUS_DOWNLOADING ||
+           status == UPDATE_STATUS_INSTALLING;
+}
+
+bool UpdateDrawer::IsInstallActiveHelper(UpdatePackage package)
+{
+    const UpdateStatus status = updater_->GetUpdateStatus(package);
+    return status == UPDATE_STATUS_DOWNLOADING || status == UPDATE_STATUS_INSTALLING;
+}
+
+// Hidden while the manager is checking, up to date, waiting for its restart
+// or failed, unless a drive can be updated.
+bool UpdateDrawer::IsVisible() { return IsVisibleHelper(ManagerStatus()) || updater_->IsDriveUpdateAvailable(); }
+
+std::string UpdateDrawer::GetText()
+{
+    const UpdateStatus status = ManagerStatus();
+    std::string text;
+    if (IsExpanded()) {
+        for (const std::string& sentence : updater_->GetUpdatesDescription()) {
+            text += sentence;
+            text += '\n';
+        }
+        return text;
+    }
+    if (status != UPDATE_STATUS_UNAVAILABLE) {
+        text = "Korvid Manager update is " + UpdateStatusToString(status) + ".  ";
+    }
+    if (updater_->IsDriveUpdateAvailable()) {
+        text += "One or more Korvid drives can be updated.";
+    }
+    return text;
+}
+
+bool UpdateDrawer::IsInstallActive() { return IsInstallActiveHelper(UPDATE_PACKAGE_MANAGER); }
+
+double UpdateDrawer::GetInstallProgress() { return updater_->GetUpdateInstallProgress(UPDATE_PACKAGE_MANAGER); }
+
+bool UpdateDrawer::IsExpanded() { return config_->GetUpdatesExpanded(); }
+
+void UpdateDrawer::OnExpandClicked() { config_->SetUpdatesExpanded(!IsExpanded()); }
+
+// Also disabled while the launcher archive downloads in the background, when
+// the manager itself may be up to date: one update at a time.
+bool UpdateDrawer::IsUpdateButtonEnabled() { return !state_->AnyDownloadOrInstallIsActive(); }
+
+void UpdateDrawer::OnUpdateButtonClicked() { updater_->BeginInstallingAllUpdates(); }
+
+void UpdateDrawer::OnInstallCanceled() {}
+
+bool UpdateDrawer::IsRestartNeeded() { return ManagerStatus() == UPDATE_STATUS_DOWNLOADED; }

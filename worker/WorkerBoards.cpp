@@ -1,0 +1,159 @@
+// The worker's board task: hearing Korvid boards announce themselves on the
+// network, and the read-only link to the one board the user watches.
+//
+// A board announces itself with UDP datagrams to the broadcast port; the
+// worker keeps every board heard within the last 5 seconds. The board is the
+// server of the link: the worker connects to it and takes every byte it sends
+// as log text, never sending anything itself.
+#include <cstring>
+#include <string>
+
+#include "vek/INonblockingStream.h"
+#include "vek/IVekClient.h"
+#include "vek/VekClientFactory.h"
+#include "vek/VekThreadMutexSafe.h"
+#include "vek/VekTimerUtil.h"
+#include "vek/VekUdpReceiver.h"
+#include "worker/Worker.h"
+
+namespace {
+
+// The whole announcement: these 13 bytes and nothing else, no terminator.
+const char kBoardAnnouncement[] = "KorvidWrapper";
+constexpr size_t kBoardAnnouncementLength = sizeof(kBoardAnnouncement) - 1;
+// A board silent for longer than this is gone.
+constexpr uint32_t kBoardSilenceMs = 5000;
+constexpr uint32_t kBoardConnectTimeoutMs = 2000;
+// One read per pass of the loop, without waiting.
+constexpr uint32_t kBoardReadBytes = 4096;
+// The window drains the log on every poll while the board is selected, but
+// the link stays open while a drive is selected and nobody drains it: only
+// this much of the newest text is kept, cut at a line start.
+constexpr size_t kBoardLogKeptBytes = 8u << 20;
+
+}  // namespace
+
+void Worker::OpenBroadcastReceiver() {
+    broadcastReceiverOwner_ = VekUdpReceiver::GetInstance(boardNetwork_.broadcastPort);
+    broadcastReceiver_ = broadcastReceiverOwner_.get();
+    if (!broadcastReceiver_) {
+        LogError(
+            "Unable to start listening for Korvid board broadcasts.  I won't be able to see any Korvid boards on "
+            "the network.");
+    }
+}
+
+uint32_t Worker::BoardClockNow() {
+    return boardNetwork_.clock ? boardNetwork_.clock() : VekTimerUtil::RefreshTimer();
+}
+
+void Worker::ScanForKorvidBroadcasts() {
+    // One datagram per pass: a flood of them waits in the socket's queue
+    // instead of holding up the loop.
+    std::string payload;
+    std::string sender;
+    const net_result received = broadcastReceiver_->RecvPacket(payload, sender, 0);
+    const uint32_t now = BoardClockNow();
+    const bool announced = received == NET_RESULT_DONE && payload.size() == kBoardAnnouncementLength &&
+                           std::memcmp(payload.data(), kBoardAnnouncement, kBoardAnnouncementLength) == 0;
+
+    auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+    if (announced) {
+        auto board = boardAddresses_.emplace(sender, now);
+        if (board.second) {
+            ++boardAddressesChangeCount_;
+        } else {
+            board.first->second = now;
+        }
+    }
+    // Unsigned differences: a time heard just before the clock wraps still
+    // ages right after it.
+    for (auto board = boardAddresses_.begin(); board != boardAddresses_.end();) {
+        if (VekTimerUtil::ElapsedBetween(board->second, now) <= kBoardSilenceMs) {
+            ++board;
+            continue;
+        }
+        if (board->first == connectedBoardAddress_) KorvidDeviceDisconnect();
+        board = boardAddresses_.erase(board);
+        ++boardAddressesChangeCount_;
+    }
+}
+
+bool Worker::BoardConnectDue() {
+    auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+    return requestedBoardAddress_ != connectedBoardAddress_;
+}
+
+void Worker::KorvidDeviceConnect() {
+    std::string requested;
+    {
+        auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+        requested = requestedBoardAddress_;
+        // Only boards heard on the network: the selection may name one that
+        // has gone since.
+        if (requested.empty() || boardAddresses_.count(requested) == 0) return;
+    }
+    // The connect waits up to 2 seconds, so the window must not wait on the
+    // mutex meanwhile. A link already open keeps its own hold on its socket
+    // through its stream and goes on being read if this connect fails.
+    boardSocket_.reset();
+    if (boardClient_->connect_to_host(requested.c_str(), boardNetwork_.linkPort, kBoardConnectTimeoutMs) != 0) return;
+    std::shared_ptr<vek_socket_presenter> socket = boardClient_->get_socket_safe();
+    std::shared_ptr<INonblockingStream> stream = boardClient_->get_stream();
+
+    auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+    connectedBoardAddress_ = requested;
+    boardSocket_ = socket;
+    boardStreamOwner_ = stream;
+    boardStream_ = stream.get();
+    // Text of a previous board never shows under this one.
+    boardLog_.clear();
+}
+
+void Worker::KorvidDeviceThink() {
+    if (!boardStream_) return;
+    char buffer[kBoardReadBytes];
+    const uint32_t got = boardStream_->Read(buffer, sizeof(buffer), 0);
+    switch (boardStream_->GetLastMsg()) {
+        case STREAM_MSG_DONE:
+            if (got > 0) AppendToBoardLog(buffer, got);
+            break;
+        case STREAM_MSG_ERROR:
+        case STREAM_MSG_CLOSED:
+            // The loop connects again while the board stays selected and
+            // keeps announcing itself.
+            KorvidDeviceDisconnect();
+            break;
+        case STREAM_MSG_TIMEOUT:
+            break;
+    }
+}
+
+void Worker::AppendToBoardLog(const char* text, size_t length) {
+    auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+    boardLog_.append(text, length);
+    if (boardLog_.size() <= kBoardLogKeptBytes) return;
+    size_t cut = boardLog_.size() - kBoardLogKeptBytes;
+    const size_t lineStart = boardLog_.find('\n', cut);
+    // A log without line feeds is cut at a character start instead.
+    if (lineStart != std::string::npos) {
+        cut = lineStart + 1;
+    } else {
+        while (cut < boardLog_.size() && (static_cast<unsigned char>(boardLog_[cut]) & 0xC0) == 0x80) ++cut;
+    }
+    boardLog_.erase(0, cut);
+}
+
+void Worker::KorvidDeviceDisconnect() {
+    // What the board sent stays in the log for the window to collect.
+    auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+    boardStreamOwner_.reset();
+    boardStream_ = nullptr;
+    boardSocket_.reset();
+    // The client holds the connection too; with a fresh client the socket
+    // closes now. Otherwise a board that stopped announcing but still sends
+    // would find its text piling up unread until the next connect.
+    boardClientOwner_ = VekClientFactory::CreateInstance();
+    boardClient_ = boardClientOwner_.get();
+    connectedBoardAddress_.clear();
+}

@@ -1,0 +1,211 @@
+// The worker's blocking HTTP download, and the disc and player ID database it
+// fetches with it at start-up.
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "vek/IVekClient.h"
+#include "vek/IVekHttp.h"
+#include "vek/StreamHelpers.h"
+#include "vek/VekClientFactory.h"
+#include "vek/VekHttpFactory.h"
+#include "vek/VekHttpUtil.h"
+#include "vek/VekMemStreamFactory.h"
+#include "vek/VekThreadMutexSafe.h"
+#include "vek/VekTimerUtil.h"
+#include "vek/numstr.h"
+#include "vek/vek_json.h"
+#include "vek/vekm_utf8.h"
+#include "worker/ServerAddress.h"
+#include "worker/Worker.h"
+
+const char Worker::kDownloadStalled[] = "Download stalled: the server stopped sending";
+const char Worker::kDownloadCancelled[] = "Download cancelled: the program is closing";
+
+namespace {
+
+const char kUserAgent[] = "KorvidManager";
+const char kDiscIdsPath[] = "/ldimage/discids.php";
+const char kPlayerIdsPath[] = "/ldimage/playerids.php";
+const char kInvalidDatabase[] =
+    "Got invalid JSON back from server when querying for disc database.  This is probably a server problem.";
+// Every wait on the network is cut into slices this long, so that a request
+// to quit is seen within about this time even while the server is silent.
+constexpr uint32_t kWaitSliceMs = 100;
+constexpr uint32_t kSendTimeoutMs = 5000;
+constexpr uint32_t kBlockSize = 1024;
+
+// Ends a download that has gone stallLimitMs without progress, or whose
+// worker is closing. Nothing in the HTTP client itself bounds how long a
+// silent server may keep a connection open, and the worker thread is joined
+// at exit, so without this a silent server would hang the program's exit.
+class StallGuard {
+public:
+    StallGuard(const std::atomic<bool>* quit, uint32_t limitMs)
+        : quit_(quit), limitMs_(limitMs), since_(VekTimerUtil::RefreshTimer()) {}
+
+    void Progress() { since_ = VekTimerUtil::RefreshTimer(); }
+
+    void CheckQuit() const {
+        if (quit_ && quit_->load()) throw std::runtime_error(Worker::kDownloadCancelled);
+    }
+
+    // Called after a wait that brought nothing.
+    void CheckIdle() const {
+        CheckQuit();
+        if (VekTimerUtil::GetElapsedMs(since_) >= limitMs_) throw std::runtime_error(Worker::kDownloadStalled);
+    }
+
+private:
+    const std::atomic<bool>* quit_;
+    uint32_t limitMs_;
+    uint32_t since_;
+};
+
+using IdNames = std::map<uint32_t, std::string>;
+
+// False when the text is not JSON. Members in document order, so a later
+// member wins over an earlier one with the same number; keys that read as 0
+// (no digits) are skipped. A root that is not an object, or a name that is
+// not a string, throws "Invalid JSON cast".
+bool ParseIdNames(IBlockingStream* stream, IdNames& names) {
+    stream->Seek(0, VEK_SEEK_START);
+    const std::string text = StreamHelpers::StreamToString(stream);
+    vek_json json;
+    const std::shared_ptr<vek_json_generic> root = json.parse(text.data(), static_cast<uint32_t>(text.size()));
+    if (!root) return false;
+    for (const vek_json_keypair& member : root->ToObject()->GetChildren()) {
+        const uint32_t id = numstr::ToUint32(vekm::ToUTF8Ex(member.key));
+        if (id == 0) continue;
+        names[id] = vekm::ToUTF8Ex(member.value->ToString()->GetValue());
+    }
+    return true;
+}
+
+}  // namespace
+
+void Worker::DownloadDiscAndPlayerIDs() {
+    ServerAddress server;
+    try {
+        server = ServerAddress::DiscDatabaseServer();
+    } catch (const std::exception& e) {
+        LogError(e.what());
+        return;
+    }
+    const std::string discUrl = server.Url(kDiscIdsPath);
+    const std::string playerUrl = server.Url(kPlayerIdsPath);
+    std::shared_ptr<IBlockingStream> discStream = VekMemStreamFactory::CreateInstance();
+    std::shared_ptr<IBlockingStream> playerStream = VekMemStreamFactory::CreateInstance();
+
+    // Each request gets validators of its own, both empty: nothing is cached,
+    // and the first file's Last-Modified sent with the second request makes
+    // a server whose second file is no newer (Python's http.server, for one)
+    // answer 304 with no body, which would lose every player name.
+    const std::pair<const std::string*, IBlockingStream*> requests[] = {{&discUrl, discStream.get()},
+                                                                        {&playerUrl, playerStream.get()}};
+    for (const auto& request : requests) {
+        std::string lastModified;
+        std::string etag;
+        try {
+            DownloadFileToStream(request.second, *request.first, lastModified, etag, &quit_);
+        } catch (const std::exception&) {
+            LogError("Download failed from: " + *request.first);
+            return;
+        }
+    }
+
+    IdNames discNames;
+    IdNames playerNames;
+    // A name that is not a string, or a root that is not an object, is
+    // logged like any unexpected failure but ends only this step: let out of
+    // it, it would leave the step unfinished and stop drive scanning for the
+    // whole run over a fault on the server's side.
+    try {
+        if (!ParseIdNames(discStream.get(), discNames) || !ParseIdNames(playerStream.get(), playerNames)) {
+            LogError(kInvalidDatabase);
+            return;
+        }
+    } catch (const std::exception& e) {
+        LogError(std::string("Unexpected exception: ") + e.what());
+        return;
+    }
+
+    auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+    discNames_.swap(discNames);
+    playerNames_.swap(playerNames);
+}
+
+void Worker::DownloadFileToStream(IBlockingStream* output, const std::string& url, std::string& lastModified,
+                                  std::string& etag, const std::atomic<bool>* quit, uint32_t stallLimitMs) {
+    StallGuard guard(quit, stallLimitMs);
+    guard.CheckQuit();
+
+    std::string host;
+    std::string path;
+    uint32_t port = 80;
+    if (!net_parse_url(url, host, port, path)) throw std::runtime_error("Connection failed");
+
+    // Released in reverse order: the HTTP object before the stream it reads,
+    // the stream before the client; the connection closes with the last.
+    std::shared_ptr<IVekClient> client = VekClientFactory::CreateInstance();
+    int32_t answer = client->connect_to_host(host.c_str(), static_cast<int32_t>(port), kWaitSliceMs);
+    while (answer == 2) {
+        guard.CheckIdle();
+        answer = client->wait_connect(kWaitSliceMs);
+    }
+    if (answer != 0) throw std::runtime_error("Connection failed");
+    guard.Progress();
+
+    std::shared_ptr<INonblockingStream> stream = client->get_stream();
+    std::shared_ptr<IVekHttp> http = VekHttpFactory::CreateInstance(stream.get(), kUserAgent);
+
+    if (http->StartGet(host, path, true, kSendTimeoutMs, lastModified, etag) != STREAM_MSG_DONE) {
+        throw std::runtime_error("HTTP failure when trying to GET");
+    }
+
+    // A server trickling its header bytes is not told apart from a silent
+    // one: the headers as a whole must come within the stall limit.
+    for (;;) {
+        const StreamMsg status = http->GetHeaders(kWaitSliceMs);
+        if (status == STREAM_MSG_DONE) break;
+        if (status != STREAM_MSG_TIMEOUT) throw std::runtime_error("Error trying to get headers via HTTP GET");
+        guard.CheckIdle();
+        VekTimerUtil::MakeDelay(1);
+    }
+    guard.Progress();
+
+    const int32_t code = http->GetResultCode();
+    if (code == 304) return;
+    if (code != 200) {
+        throw std::runtime_error("HTTP GET error.  Expected result 200, but got " + std::to_string(code));
+    }
+
+    lastModified = http->GetLastModified();
+    etag = http->GetETag();
+
+    const uint32_t length = http->GetContentLength();
+    uint32_t written = 0;
+    uint8_t block[kBlockSize];
+    while (written < length) {
+        guard.CheckQuit();
+        uint32_t received = 0;
+        const StreamMsg status = http->Receive(block, std::min(kBlockSize, length - written), &received, kWaitSliceMs);
+        if (status == STREAM_MSG_TIMEOUT || (status == STREAM_MSG_DONE && received == 0)) {
+            guard.CheckIdle();
+            continue;
+        }
+        if (status != STREAM_MSG_DONE) throw std::runtime_error("Error receiving stream over HTTP");
+        // A short write (a full disk) would otherwise pass for a complete
+        // download.
+        if (output->Write(block, received) != received) {
+            throw std::runtime_error("Unable to write the downloaded data");
+        }
+        written += received;
+        guard.Progress();
+    }
+}
