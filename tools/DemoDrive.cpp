@@ -16,6 +16,7 @@ constexpr uint32_t kIdBlob = 240;
 constexpr uint32_t kFrameBlob = 1;
 constexpr uint64_t kDragonsLairLength = 3276790593ull;
 constexpr uint64_t kSpaceAceLength = 3803296516ull;
+constexpr size_t kBaseImages = 5;
 
 void Require(bool ok, const std::string& what)
 {
@@ -53,6 +54,13 @@ std::string OlderIdPayload(uint32_t first, uint32_t second)
     return payload;
 }
 
+// A current ID blob: the disc's number and its players' numbers, as text,
+// which only the disc database turns into names.
+std::string DatabaseIdPayload(const std::string& discId, const std::string& playerIds)
+{
+    return "2LDI{\"d_id\": \"" + discId + "\", \"p_ids\": [" + playerIds + "]}";
+}
+
 void Stretch(const std::string& path, uint64_t length)
 {
     VekFileStreamFactory::CreateInstanceFileStream(path, VEK_OPEN_READWRITE)->Truncate(length);
@@ -85,7 +93,10 @@ void demo_drive::Make(const std::string& root, size_t images, bool longNames)
     WriteImage(disc + "space_ace.ldimg", LicensedIdPayload());
     Stretch(disc + "space_ace.ldimg", kSpaceAceLength);
     WriteImage(disc + "older_disc.ldimg", OlderIdPayload(640, 480));
-    for (size_t index = 4; index <= images; ++index) {
+    // Numbers known to tools/demo-discdb/ldimage/*.php.
+    WriteImage(disc + "starfall_pursuit.ldimg", DatabaseIdPayload("7", "\"1\", \"3\""));
+    WriteImage(disc + "harbor_run.ldimg", DatabaseIdPayload("12", "\"2\""));
+    for (size_t index = kBaseImages + 1; index <= images; ++index) {
         WriteImage(disc + AddedImageName(index, longNames),
                    OlderIdPayload(uint32_t(320 + index), uint32_t(200 + index % 100)));
     }

@@ -118,6 +118,12 @@ size_t SplitPoint(const std::string& line) {
     return line.size() / 2;
 }
 
+// One line of what the boards do, out at once also when stdout is a file.
+void Say(const std::string& address, const std::string& what) {
+    std::printf("board %s: %s\n", address.c_str(), what.c_str());
+    std::fflush(stdout);
+}
+
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -141,11 +147,10 @@ public:
             b.board = std::make_unique<SimulatedBoard>("127.0.0." + std::to_string(k + 1),
                                                        static_cast<uint16_t>(options_.linkPort),
                                                        static_cast<uint16_t>(options_.port));
-            std::printf("board %s: announcing to 127.0.0.1:%d, link on port %u\n", b.board->Address().c_str(),
-                        options_.port, b.board->LinkPort());
+            Say(b.board->Address(), "announcing to 127.0.0.1:" + std::to_string(options_.port) + ", link on port " +
+                                        std::to_string(b.board->LinkPort()));
             boards_.push_back(std::move(b));
         }
-        std::fflush(stdout);
     }
 
     void Run() {
@@ -168,7 +173,7 @@ private:
     void Step(Board& b, bool announce) {
         const Clock::time_point now = Clock::now();
         if (announce != b.announcing) {
-            std::printf("board %s: %s\n", b.board->Address().c_str(), announce ? "announcing again" : "falls silent");
+            Say(b.board->Address(), announce ? "announcing again" : "falls silent");
             b.announcing = announce;
         }
         if (announce && now - b.lastAnnounce >= std::chrono::seconds(1)) {
@@ -176,14 +181,14 @@ private:
             b.lastAnnounce = now;
         }
         if (b.board->Accept(0)) {
-            std::printf("board %s: link taken\n", b.board->Address().c_str());
+            Say(b.board->Address(), "link taken");
             b.linkedAt = now;
             b.nextLine = now;
             b.pendingHalf.clear();
         }
         if (!b.board->Linked()) return;
         if (options_.dropAfter >= 0 && SecondsSince(b.linkedAt) >= options_.dropAfter) {
-            std::printf("board %s: drops the link\n", b.board->Address().c_str());
+            Say(b.board->Address(), "drops the link");
             b.board->CloseLink();
             return;
         }
@@ -205,7 +210,7 @@ private:
     }
 
     void Send(Board& b, const std::string& bytes) {
-        if (!b.board->Send(bytes)) std::printf("board %s: the viewer left\n", b.board->Address().c_str());
+        if (!b.board->Send(bytes)) Say(b.board->Address(), "the viewer left");
     }
 
     std::string NextLine(Board& b) {

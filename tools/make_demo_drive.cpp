@@ -1,5 +1,5 @@
 // make-demo-drive [--images N] [--long-names] FOLDER: makes FOLDER look like
-// a Korvid USB drive with three disc images, for trying the manager without
+// a Korvid USB drive with five disc images, for trying the manager without
 // a real drive:
 //
 //   KORVID_DRIVE_ROOTS=FOLDER scripts/run
@@ -12,7 +12,9 @@
 // are named by their length, as licensed images are, and are stretched to
 // that length as sparse files: they take a few bytes of disk, not gigabytes
 // (on file systems without sparse files, such as FAT, they take it all).
-// The third is named from the numbers of an older ID blob.
+// One is named from the numbers of an older ID blob. Two carry only disc and
+// player numbers, which the disc database names: serve the demo database in
+// tools/demo-discdb/ (see the README) to see their names.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,7 +35,7 @@ int Usage(const char* program)
 
 int main(int argc, char** argv)
 {
-    size_t images = 3;
+    size_t images = 5;
     bool longNames = false;
     std::string root;
     for (int i = 1; i < argc; ++i) {
@@ -59,6 +61,6 @@ int main(int argc, char** argv)
     }
     std::printf("%s is a Korvid drive with %zu disc images; from the source folder, try:\n"
                 "  KORVID_DRIVE_ROOTS=%s scripts/run\n",
-                root.c_str(), images < 3 ? size_t(3) : images, root.c_str());
+                root.c_str(), images < 5 ? size_t(5) : images, root.c_str());
     return 0;
 }

@@ -7,6 +7,8 @@
 // as log text, never sending anything itself.
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "vek/INonblockingStream.h"
 #include "vek/IVekClient.h"
@@ -21,6 +23,8 @@ namespace {
 // The whole announcement: these 13 bytes and nothing else, no terminator.
 const char kBoardAnnouncement[] = "KorvidWrapper";
 constexpr size_t kBoardAnnouncementLength = sizeof(kBoardAnnouncement) - 1;
+// More than a receive buffer holds; taking them costs microseconds each.
+constexpr uint32_t kMostAnnouncementsPerPass = 1024;
 // A board silent for longer than this is gone.
 constexpr uint32_t kBoardSilenceMs = 5000;
 constexpr uint32_t kBoardConnectTimeoutMs = 2000;
@@ -48,17 +52,25 @@ uint32_t Worker::BoardClockNow() {
 }
 
 void Worker::ScanForKorvidBroadcasts() {
-    // One datagram per pass: a flood of them waits in the socket's queue
-    // instead of holding up the loop.
-    std::string payload;
-    std::string sender;
-    const net_result received = broadcastReceiver_->RecvPacket(payload, sender, 0);
+    // Every announcement waiting is taken, not one per pass: boards announce
+    // more often than passes run, and a queue left to grow would keep a
+    // board that fell silent alive for minutes on stale datagrams. A bound
+    // keeps a flood from holding up the loop.
+    std::vector<std::string> senders;
+    for (uint32_t taken = 0; taken < kMostAnnouncementsPerPass; ++taken) {
+        std::string payload;
+        std::string sender;
+        const net_result received = broadcastReceiver_->RecvPacket(payload, sender, 0);
+        if (received == NET_RESULT_TIMEOUT) break;
+        if (received == NET_RESULT_DONE && payload.size() == kBoardAnnouncementLength &&
+            std::memcmp(payload.data(), kBoardAnnouncement, kBoardAnnouncementLength) == 0) {
+            senders.push_back(std::move(sender));
+        }
+    }
     const uint32_t now = BoardClockNow();
-    const bool announced = received == NET_RESULT_DONE && payload.size() == kBoardAnnouncementLength &&
-                           std::memcmp(payload.data(), kBoardAnnouncement, kBoardAnnouncementLength) == 0;
 
     auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
-    if (announced) {
+    for (const std::string& sender : senders) {
         auto board = boardAddresses_.emplace(sender, now);
         if (board.second) {
             ++boardAddressesChangeCount_;

@@ -1,12 +1,12 @@
 // The worker's blocking HTTP download, and the disc and player ID database it
 // fetches with it at start-up.
 #include <algorithm>
+#include <atomic>
 #include <exception>
-#include <stdexcept>
-#include <string>
-
 #include <map>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "vek/IVekClient.h"
@@ -49,22 +49,30 @@ public:
     StallGuard(const std::atomic<bool>* quit, uint32_t limitMs)
         : quit_(quit), limitMs_(limitMs), since_(VekTimerUtil::RefreshTimer()) {}
 
-    void Progress() { since_ = VekTimerUtil::RefreshTimer(); }
+    // Cheap enough for every block: the clock is read only once the
+    // transfer next goes quiet.
+    void Progress() { moved_ = true; }
 
     void CheckQuit() const {
         if (quit_ && quit_->load()) throw std::runtime_error(Worker::kDownloadCancelled);
     }
 
     // Called after a wait that brought nothing.
-    void CheckIdle() const {
+    void CheckIdle() {
         CheckQuit();
-        if (VekTimerUtil::GetElapsedMs(since_) >= limitMs_) throw std::runtime_error(Worker::kDownloadStalled);
+        if (moved_) {
+            moved_ = false;
+            since_ = VekTimerUtil::RefreshTimer();
+        } else if (VekTimerUtil::GetElapsedMs(since_) >= limitMs_) {
+            throw std::runtime_error(Worker::kDownloadStalled);
+        }
     }
 
 private:
     const std::atomic<bool>* quit_;
     uint32_t limitMs_;
     uint32_t since_;
+    bool moved_ = false;
 };
 
 using IdNames = std::map<uint32_t, std::string>;

@@ -36,7 +36,7 @@ std::string ReadFirstLine(int fd, int timeout_ms) {
 
 }  // namespace
 
-LocalHttpServer::LocalHttpServer(const std::string& root) {
+LocalHttpServer::LocalHttpServer(const std::string& root, const std::string& script) {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     if (pipe2(out, O_CLOEXEC) != 0) {
@@ -44,7 +44,7 @@ LocalHttpServer::LocalHttpServer(const std::string& root) {
         close(in[1]);
         throw std::runtime_error("pipe failed");
     }
-    std::vector<std::string> args = {"python3", kScript};
+    std::vector<std::string> args = {"python3", script.empty() ? std::string(kScript) : script};
     if (!root.empty()) {
         args.push_back("--root");
         args.push_back(root);

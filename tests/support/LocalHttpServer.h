@@ -15,8 +15,10 @@ namespace korvid_test {
 
 class LocalHttpServer {
 public:
-    // root: folder served under /files/ (empty for none).
-    explicit LocalHttpServer(const std::string& root = std::string());
+    // root: folder served under /files/ (empty for none). script: another
+    // server script that speaks the same way ("PORT <n>", --root, ends with
+    // its standard input), in place of the default one.
+    explicit LocalHttpServer(const std::string& root = std::string(), const std::string& script = std::string());
     ~LocalHttpServer();
     LocalHttpServer(const LocalHttpServer&) = delete;
     LocalHttpServer& operator=(const LocalHttpServer&) = delete;

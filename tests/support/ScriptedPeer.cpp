@@ -129,18 +129,25 @@ RefusingPort::RefusingPort() {
 
 RefusingPort::~RefusingPort() { CloseFd(fd_); }
 
-HeldUdpPort::HeldUdpPort() {
+HeldUdpPort::HeldUdpPort(uint16_t port) : port_(port) {
     fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) Fail("socket");
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
     sa.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (bind(fd_, reinterpret_cast<const sockaddr*>(&sa), sizeof(sa)) != 0) Fail("bind");
+    if (bind(fd_, reinterpret_cast<const sockaddr*>(&sa), sizeof(sa)) != 0) {
+        if (port == 0) Fail("bind");
+        CloseFd(fd_);
+        return;
+    }
     port_ = BoundPort(fd_);
 }
 
 HeldUdpPort::~HeldUdpPort() { Release(); }
 
 void HeldUdpPort::Release() { CloseFd(fd_); }
+
+uint16_t FreeUdpPort() { return HeldUdpPort().port(); }
 
 }  // namespace korvid_test

@@ -59,15 +59,18 @@ private:
     uint16_t port_ = 0;
 };
 
-// Binds a UDP socket to any local address on an ephemeral port and keeps it,
-// so the port is taken for as long as the object lives.
+// Binds a UDP socket to any local address and keeps it, so the port is
+// taken for as long as the object lives. Port 0 holds an ephemeral port
+// chosen by the system; with another port, Held() tells whether this object
+// got it (someone else may have it already).
 class HeldUdpPort {
 public:
-    HeldUdpPort();
+    explicit HeldUdpPort(uint16_t port = 0);
     ~HeldUdpPort();
     HeldUdpPort(const HeldUdpPort&) = delete;
     HeldUdpPort& operator=(const HeldUdpPort&) = delete;
     uint16_t port() const { return port_; }
+    bool Held() const { return fd_ >= 0; }
     // Lets the port go, for a test that wants a free port it knows.
     void Release();
 
@@ -75,5 +78,8 @@ private:
     int fd_ = -1;
     uint16_t port_ = 0;
 };
+
+// A UDP port that was free a moment ago, for a receiver the test then makes.
+uint16_t FreeUdpPort();
 
 }  // namespace korvid_test

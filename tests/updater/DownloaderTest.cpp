@@ -13,6 +13,7 @@
 #include "updater/Downloader.h"
 #include "updater/DownloaderFactory.h"
 #include "vek/StreamHelpers.h"
+#include "vek/VekClientFactory.h"
 #include "vek/VekMemStreamFactory.h"
 #include "vek/VekTimerUtil.h"
 
@@ -242,6 +243,22 @@ TEST_F(DownloaderTest, ASilentServerEndsInTheStallFailure) {
         EXPECT_EQ(ThinkUntilThrow(d), Downloader::kStalled);
         EXPECT_EQ(State(d), c.state);
     }
+}
+
+// A listener whose accept queue is full drops further connection requests,
+// so a connect to it stays under way.
+TEST_F(DownloaderTest, ConnectingThatNeverCompletesEndsInTheStallFailure) {
+    ScriptedPeer full(0);
+    std::vector<std::shared_ptr<IVekClient>> fillers;
+    for (int i = 0; i < 4; ++i) {
+        fillers.push_back(VekClientFactory::CreateInstance());
+        fillers.back()->connect_to_host("127.0.0.1", full.port(), 50);
+    }
+    auto d = Downloader::CreateInstance(&out, PeerUrl(full), "KorvidManager", 200);
+    d->Think();
+    ASSERT_EQ(State(d), 1);
+    EXPECT_EQ(ThinkUntilThrow(d), Downloader::kStalled);
+    EXPECT_EQ(State(d), 1);
 }
 
 }  // namespace

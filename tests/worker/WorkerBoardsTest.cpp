@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "WorkerFixture.h"
-#include "support/HeldUdpPort.h"
+#include "support/ScriptedPeer.h"
 #include "tools/SimulatedBoard.h"
 
 namespace korvid_test {
@@ -82,7 +82,7 @@ TEST_F(WorkerBoardsTest, TwoAnnouncementsAddOneBoardAndALaterOneOnlyRefreshesIt)
     Start();
     ASSERT_TRUE(first->Announce());
     ASSERT_TRUE(first->Announce());
-    PassesAt(1000, 2);
+    PassesAt(1000);
     EXPECT_EQ(worker->EnumerateKorvidIpAddresses(), (BoardAddressMap{{kFirst, 1000}}));
     EXPECT_EQ(Changes(), 1u);
 
@@ -103,8 +103,7 @@ TEST_F(WorkerBoardsTest, OnlyTheExactThirteenByteAnnouncementIsABoard) {
     Start();
     for (const std::string& payload : wrong) ASSERT_TRUE(second->Announce(payload));
     ASSERT_TRUE(first->Announce());
-    // The datagrams are taken one per pass, in the order sent.
-    PassesAt(1000, static_cast<uint32_t>(wrong.size()) + 1);
+    PassesAt(1000);
     EXPECT_EQ(worker->EnumerateKorvidIpAddresses(), (BoardAddressMap{{kFirst, 1000}}));
     EXPECT_EQ(Changes(), 1u);
 }
@@ -127,6 +126,18 @@ TEST_F(WorkerBoardsTest, ABoardSilentFor5000MsStaysAndAt5001MsGoesAlsoAcrossTheC
         EXPECT_TRUE(worker->EnumerateKorvidIpAddresses().empty());
         EXPECT_EQ(Changes(), ++changes);
     }
+}
+
+// Boards announce more often than passes run: what waited in the queue is
+// not taken for fresh news of a board that has fallen silent since.
+TEST_F(WorkerBoardsTest, AnnouncementsThatPiledUpDoNotKeepASilentBoardAlive) {
+    Start();
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(first->Announce());
+    ASSERT_TRUE(second->Announce());
+    PassesAt(1000);
+    EXPECT_EQ(worker->EnumerateKorvidIpAddresses(), (BoardAddressMap{{kFirst, 1000}, {kSecond, 1000}}));
+    PassesAt(6001);
+    EXPECT_TRUE(worker->EnumerateKorvidIpAddresses().empty());
 }
 
 TEST_F(WorkerBoardsTest, TheSelectedBoardsTextStreamsIntoTheLogAndReadingEmptiesIt) {
@@ -195,7 +206,7 @@ TEST_F(WorkerBoardsTest, LinkingToAnotherBoardReplacesTheLinkAndEmptiesTheLog) {
     Start();
     ASSERT_TRUE(first->Announce());
     ASSERT_TRUE(second->Announce());
-    PassesAt(1000, 2);
+    PassesAt(1000);
     Link(*first);
     ASSERT_TRUE(first->Send("from the first board\n"));
 

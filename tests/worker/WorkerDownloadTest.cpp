@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "support/Matchers.h"
 #include "support/ScriptedPeer.h"
 #include "vek/StreamHelpers.h"
+#include "vek/VekClientFactory.h"
 #include "vek/VekMemStreamFactory.h"
 #include "worker/Worker.h"
 
@@ -258,6 +260,19 @@ TEST_F(DownloadFileToStreamTest, SilentServerEndsInTheStallFailure) {
         Validators none;
         EXPECT_THROW_MSG(Download(&o, x.Url(), none, nullptr, 300), Worker::kDownloadStalled);
     }
+}
+
+// A listener whose accept queue is full drops further connection requests,
+// so a connect to it stays under way.
+TEST_F(DownloadFileToStreamTest, ConnectingThatNeverCompletesEndsInTheStallFailure) {
+    ScriptedPeer full(0);
+    std::vector<std::shared_ptr<IVekClient>> fillers;
+    for (int i = 0; i < 4; ++i) {
+        fillers.push_back(VekClientFactory::CreateInstance());
+        fillers.back()->connect_to_host("127.0.0.1", full.port(), 50);
+    }
+    EXPECT_THROW_MSG(Download(&out, "http://127.0.0.1:" + std::to_string(full.port()) + "/f", v, nullptr, 300),
+                     Worker::kDownloadStalled);
 }
 
 TEST_F(DownloadFileToStreamTest, AskingToQuitEndsAWaitingDownload) {

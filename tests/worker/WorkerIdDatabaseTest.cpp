@@ -1,0 +1,222 @@
+// The disc and player ID database step of a running worker, against Python's
+// own file server serving the database's two files from a folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DiscImageFixtures.h"
+#include "WorkerFixture.h"
+#include "support/EnvGuard.h"
+#include "support/ScriptedPeer.h"
+#include "support/StaticFileServer.h"
+#include "support/TempDir.h"
+
+namespace korvid_test {
+namespace {
+
+const char kDiscPath[] = "/ldimage/discids.php";
+const char kInvalidJson[] =
+    "Got invalid JSON back from server when querying for disc database.  This is probably a server problem.";
+
+class WorkerIdDatabaseTest : public WorkerFixture {
+protected:
+    // The worker reads the server setting on its own thread: it stops before
+    // the setting is put back.
+    void TearDown() override { worker.reset(); }
+
+    // Stops the worker and forgets its drive setting and log, for a table
+    // case that starts one of its own.
+    void Restart() {
+        worker.reset();
+        env.reset();
+        log.clear();
+    }
+
+    // A drive "d" with one image whose disc is 7 and whose players are 1
+    // and 2, a worker pointed at server, and the image as scanned.
+    DiscInfo ScanWithServer(const std::string& server) {
+        MakeDrive("d");
+        WriteImageV2(dir.file("d/disc/a.ldimg"), R"({"d_id": "7", "p_ids": ["1", "2"]})");
+        serverSetting = std::make_unique<EnvGuard>("KORVID_DISCDB_SERVER", server);
+        StartWorker({"d"});
+        const DriveInfo drive = WaitForDrive("d");
+        EXPECT_TRUE(worker->DiscAndPlayerIDsSuccessfullyLoaded());
+        EXPECT_EQ(drive.discImages.size(), 1u);
+        return drive.discImages.empty() ? DiscInfo() : drive.discImages.front();
+    }
+
+    // The database files in a folder of their own; nullopt leaves one out.
+    std::string WriteDatabase(const std::optional<std::string>& discs, const std::optional<std::string>& players) {
+        db.mkdir("ldimage");
+        if (discs) db.write("ldimage/discids.php", *discs);
+        if (players) db.write("ldimage/playerids.php", *players);
+        return db.path();
+    }
+
+    TempDir db;
+    std::unique_ptr<EnvGuard> serverSetting;
+};
+
+TEST_F(WorkerIdDatabaseTest, ScannedImagesCarryTheDatabaseNames) {
+    struct Case {
+        const char* name;
+        std::string discs;
+        std::string players;
+        std::string discName;
+        std::list<std::string> playerNames;
+    };
+    const Case cases[] = {
+        {"plain", R"({"7": "Disc Seven", "8": "Disc Eight"})", R"({"1": "Player One", "2": "Player Two"})",
+         "Disc Seven", {"Player One", "Player Two"}},
+        // "x" reads as 0 and is skipped; "07" is 7 again and, later, wins.
+        {"keys without digits and repeated numbers", R"({"x": "No Number", "7": "Early", "07": "Late"})",
+         R"({"1": "P1", "": "Empty Key", "2": "P2"})", "Late", {"P1", "P2"}},
+        {"numbers the database lacks", R"({})", R"({"2": "Only Two"})", "", {"", "Only Two"}},
+        {"names beyond ASCII", R"({"7": "Drachenh\u00f6hle \u2013 Teil 2"})", R"({"1": "\u30d1\u30a4\u30aa\u30cb\u30a2"})",
+         "Drachenh\xc3\xb6hle \xe2\x80\x93 Teil 2", {"\xe3\x83\x91\xe3\x82\xa4\xe3\x82\xaa\xe3\x83\x8b\xe3\x82\xa2", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        folder.mkdir("ldimage");
+        folder.write("ldimage/discids.php", c.discs);
+        folder.write("ldimage/playerids.php", c.players);
+        StaticFileServer server(folder.path());
+        // A fresh worker, drive folder and log for every case.
+        Restart();
+        const std::string name = std::to_string(&c - cases);
+        MakeDrive(name);
+        WriteImageV2(dir.file(name + "/disc/a.ldimg"), R"({"d_id": "7", "p_ids": ["1", "2"]})");
+        EnvGuard setting("KORVID_DISCDB_SERVER", server.Address());
+        StartWorker({name});
+        const DriveInfo drive = WaitForDrive(name);
+        ASSERT_EQ(drive.discImages.size(), 1u);
+        EXPECT_EQ(drive.discImages.front().discName, c.discName);
+        EXPECT_EQ(drive.discImages.front().playerNames, c.playerNames);
+        EXPECT_TRUE(Log().empty()) << Log().front();
+        worker.reset();
+    }
+}
+
+// The player file is no newer than the disc file: the disc file's validators
+// sent along with the player request would make this server answer 304 with
+// no body.
+TEST_F(WorkerIdDatabaseTest, PlayerNamesArriveWhenBothFilesShareATimeStamp) {
+    const std::string folder = WriteDatabase(R"({"7": "Disc Seven"})", R"({"1": "P1", "2": "P2"})");
+    const auto when = std::filesystem::last_write_time(folder + "/ldimage/discids.php");
+    std::filesystem::last_write_time(folder + "/ldimage/playerids.php", when);
+    StaticFileServer server(folder);
+    const DiscInfo disc = ScanWithServer(server.Address());
+    EXPECT_EQ(disc.discName, "Disc Seven");
+    EXPECT_EQ(disc.playerNames, (std::list<std::string>{"P1", "P2"}));
+    EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(WorkerIdDatabaseTest, FailuresAreLoggedAndLeaveTheNamesEmpty) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> discs;
+        std::optional<std::string> players;
+        // With "URL" standing for the server's address.
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"disc file missing: the step stops there", std::nullopt, R"({"1": "P1"})",
+         {"Download failed from: URL/ldimage/discids.php"}},
+        {"player file missing", R"({"7": "Disc Seven"})", std::nullopt,
+         {"Download failed from: URL/ldimage/playerids.php"}},
+        {"disc file not JSON", "<html>oops</html>", R"({"1": "P1"})", {kInvalidJson}},
+        {"player file not JSON", R"({"7": "Disc Seven"})", "{\"1\": ", {kInvalidJson}},
+        {"a name that is not a string", R"({"7": 7})", R"({"1": "P1"})", {"Unexpected exception: Invalid JSON cast"}},
+        {"a root that is not an object", R"({"7": "Disc Seven"})", R"(["P1"])",
+         {"Unexpected exception: Invalid JSON cast"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        folder.mkdir("ldimage");
+        if (c.discs) folder.write("ldimage/discids.php", *c.discs);
+        if (c.players) folder.write("ldimage/playerids.php", *c.players);
+        StaticFileServer server(folder.path());
+        Restart();
+        const std::string name = std::to_string(&c - cases);
+        MakeDrive(name);
+        WriteImageV2(dir.file(name + "/disc/a.ldimg"), R"({"d_id": "7", "p_ids": ["1"]})");
+        EnvGuard setting("KORVID_DISCDB_SERVER", server.Address());
+        StartWorker({name});
+        // Scanning waits for the step, so the drive shows once it is over,
+        // also after a failure.
+        const DriveInfo drive = WaitForDrive(name);
+        EXPECT_TRUE(worker->DiscAndPlayerIDsSuccessfullyLoaded());
+        ASSERT_EQ(drive.discImages.size(), 1u);
+        EXPECT_EQ(drive.discImages.front().discName, "");
+        EXPECT_EQ(drive.discImages.front().playerNames, (std::list<std::string>{""}));
+        std::vector<std::string> expected;
+        for (std::string line : c.log) {
+            const size_t at = line.find("URL");
+            if (at != std::string::npos) line.replace(at, 3, "http://" + server.Address());
+            expected.push_back(line);
+        }
+        EXPECT_EQ(Log(), expected);
+        worker.reset();
+    }
+}
+
+TEST_F(WorkerIdDatabaseTest, AnUnreachableServerLogsTheDiscUrlOnly) {
+    RefusingPort refusing;
+    const std::string address = "127.0.0.1:" + std::to_string(refusing.port());
+    const DiscInfo disc = ScanWithServer(address);
+    EXPECT_EQ(disc.discName, "");
+    EXPECT_EQ(Log(), (std::vector<std::string>{"Download failed from: http://" + address + kDiscPath}));
+}
+
+TEST_F(WorkerIdDatabaseTest, AnInvalidServerSettingIsLoggedAndScanningGoesOn) {
+    const DiscInfo disc = ScanWithServer("not a host");
+    EXPECT_EQ(disc.discName, "");
+    EXPECT_EQ(Log(), (std::vector<std::string>{
+                         "KORVID_DISCDB_SERVER is not a server address (host or host:port): not a host"}));
+}
+
+// The worker thread is joined at exit; a database server that accepts and
+// then says nothing must not hold the program open until the stall limit.
+TEST_F(WorkerIdDatabaseTest, ClosingDuringTheDownloadDoesNotWaitForASilentServer) {
+    ScriptedPeer silent;
+    serverSetting = std::make_unique<EnvGuard>("KORVID_DISCDB_SERVER", "127.0.0.1:" + std::to_string(silent.port()));
+    StartWorker({});
+    ASSERT_TRUE(silent.Accept());
+    EXPECT_NE(silent.ReadRequestHead().find("GET /ldimage/discids.php HTTP/1.1\r\n"), std::string::npos);
+    const uint32_t start = VekTimerUtil::RefreshTimer();
+    worker.reset();
+    // Not a speed goal: ending only at the stall limit is the fault.
+    EXPECT_LT(VekTimerUtil::GetElapsedMs(start), Worker::kDownloadStallLimitMs);
+    EXPECT_TRUE(silent.SeesClose());
+}
+
+TEST_F(WorkerIdDatabaseTest, TheDemoDatabaseNamesTheDemoDrive) {
+    StaticFileServer server(KORVID_SOURCE_DIR "/tools/demo-discdb");
+    const std::string demo = dir.file("demo");
+    ASSERT_EQ(std::system((std::string(KORVID_MAKE_DEMO_DRIVE) + " '" + demo + "' > /dev/null").c_str()), 0);
+    serverSetting = std::make_unique<EnvGuard>("KORVID_DISCDB_SERVER", server.Address());
+    StartWorker({"demo"});
+    const DriveInfo drive = WaitForDrive("demo");
+    std::map<std::wstring, DiscInfo> byFile;
+    for (const DiscInfo& disc : drive.discImages) byFile[disc.fileName] = disc;
+    ASSERT_EQ(byFile.size(), 5u);
+    EXPECT_EQ(byFile[L"starfall_pursuit.ldimg"].discName, "Starfall Pursuit (demo)");
+    EXPECT_EQ(byFile[L"starfall_pursuit.ldimg"].playerNames,
+              (std::list<std::string>{"Pioneer LD-V1000", "Sony LDP-1450"}));
+    EXPECT_EQ(byFile[L"harbor_run.ldimg"].discName, "Harbor Run (demo)");
+    EXPECT_EQ(byFile[L"harbor_run.ldimg"].playerNames, (std::list<std::string>{"Pioneer PR-7820"}));
+    for (const auto& entry : byFile) EXPECT_FALSE(entry.second.discName.empty());
+    EXPECT_TRUE(Log().empty());
+}
+
+}  // namespace
+}  // namespace korvid_test
