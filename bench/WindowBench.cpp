@@ -7,7 +7,7 @@
 //
 // It measures, with the real worker scanning demo drives made in a
 // temporary folder:
-//   - idle CPU (both threads) with a 3-image and a 200-image drive shown,
+//   - idle CPU (both threads) with a 5-image and a 200-image drive shown,
 //     against a bare toolkit window with the same 1 ms timer;
 //   - the time from a click on a "Load when Korvid starts" radio button of
 //     a 200-row table until the table shows it, against the time the bare
@@ -412,7 +412,7 @@ private:
         const DriveFigures none = RunDrive(scratch + "/empty", {0, false, false, 30}, idleSeconds_);
         std::printf("no drive: first answer after %.3f s; close %.3f s\n", none.firstAnswer, none.closeSeconds);
         const DriveFigures three = RunDrive(small, {3, true, false, 60}, idleSeconds_);
-        std::printf("3 images: first answer after %.3f s; idle CPU %.1f %% = %.2fx bare; close %.3f s\n",
+        std::printf("small drive (5 images): first answer after %.3f s; idle CPU %.1f %% = %.2fx bare; close %.3f s\n",
                     three.firstAnswer, three.idleCpu * 100, three.idleCpu / bareCpu, three.closeSeconds);
         std::fflush(stdout);
         const DriveFigures two = RunDrive(large, {200, true, true, 300}, idleSeconds_);
@@ -427,12 +427,12 @@ private:
         std::fflush(stdout);
         for (size_t count : counts_) {
             const wxString root = MakeDrive(scratch, wxString::Format("n%zu", count), count, false);
-            const DriveFigures big = RunDrive(root, {count, false, false, 300}, idleSeconds_);
+            const DriveFigures big = RunDrive(root, {count, true, false, 300}, idleSeconds_);
             std::printf("%zu images: first answer after %.3f s; longest pause %.0f ms = %.1fx bare; table %s "
-                        "after %.3f s; close %.3f s\n",
+                        "after %.3f s; idle CPU %.1f %% = %.2fx bare; close %.3f s\n",
                         count, big.firstAnswer, big.longestGap * 1000, big.longestGap / bareGap,
                         big.tableShown < 0 ? "NOT shown" : "shown", big.tableShown < 0 ? 300.0 : big.tableShown,
-                        big.closeSeconds);
+                        big.idleCpu * 100, big.idleCpu / bareCpu, big.closeSeconds);
             std::fflush(stdout);
             wxFileName::Rmdir(root, wxPATH_RMDIR_RECURSIVE);
         }
