@@ -41,6 +41,7 @@
 
 #include "app/Config.h"
 #include "app/FileUtil.h"
+#include "app/UnzipFactory.h"
 #include "policy/PolicyFactory.h"
 #include "tools/DemoDrive.h"
 #include "ui/MainFrame.h"
@@ -176,6 +177,7 @@ struct Program {
     std::shared_ptr<IConfig> config;
     std::shared_ptr<IPolicyFactory> policyFactory;
     std::shared_ptr<IFileUtil> fileUtil;
+    std::shared_ptr<IUnzipFactory> unzipFactory;
     std::shared_ptr<IWorker> worker;
     std::shared_ptr<IManager> manager;
     std::shared_ptr<IVersion> version;
@@ -188,7 +190,8 @@ struct Program {
         config->SetQuality(QUALITY_STABLE);
         policyFactory = PolicyFactory::GetInstance();
         fileUtil = FileUtil::CreateInstance();
-        worker = Worker::GetInstance(config.get(), fileUtil.get(), policyFactory.get(), nullptr);
+        unzipFactory = UnzipFactory::CreateInstance();
+        worker = Worker::GetInstance(config.get(), fileUtil.get(), policyFactory.get(), unzipFactory.get());
         manager = Manager::CreateInstance(worker.get());
         version = Version::CreateInstance(1, 0, 25);
     }
@@ -199,6 +202,7 @@ struct Program {
         version.reset();
         manager.reset();
         worker.reset();
+        unzipFactory.reset();
         fileUtil.reset();
         policyFactory.reset();
         config.reset();
@@ -346,6 +350,10 @@ public:
                 return false;
             }
         }
+        // The worker's downloads go nowhere but this machine: a closed port
+        // on the loopback address fails them at once.
+        wxSetEnv("KORVID_UPDATE_SERVER", "127.0.0.1:9");
+        wxSetEnv("KORVID_DISCDB_SERVER", "127.0.0.1:9");
         // The window's pictures are found beside the program, as at start.
         wxSetWorkingDirectory(wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath());
         return true;

@@ -120,6 +120,12 @@ DriveRootSet Worker::EnumerateKorvidDriveRootPaths() {
 void Worker::RefreshDrive(const std::wstring& root) {
     auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
     if (drives_.erase(root) == 0) throw std::runtime_error("Unable to find requested root path to refresh it");
+    ++drivesChangeCount_;
+}
+
+uint32_t Worker::GetKorvidDriveInfoChangeCount() {
+    auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+    return drivesChangeCount_;
 }
 
 DriveInfoMap Worker::EnumerateKorvidDriveInfo() {

@@ -10,7 +10,7 @@
 
 #include "MainFrameFixture.h"
 #include "support/EnvGuard.h"
-#include "support/HeldUdpPort.h"
+#include "support/ScriptedPeer.h"
 #include "support/TempDir.h"
 #include "tools/SimulatedBoard.h"
 #include "vek/VekTimerUtil.h"
