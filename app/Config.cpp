@@ -18,6 +18,8 @@ const wchar_t kFileName[] = L"/config.json.txt";
 // Written first and renamed over the settings file only once complete.
 const wchar_t kTempFileName[] = L"/config.json.txt.tmp";
 const wchar_t kRootKey[] = L"config_v1";
+// In the parser's form of message, as for any other unreadable settings.
+const char kTooLarge[] = "Parse error: settings file larger than 2097152 bytes";
 
 const wchar_t kUpdatesExpanded[] = L"UpdatesExpanded";
 const wchar_t kShowAdvanced[] = L"ShowAdvanced";
@@ -78,13 +80,13 @@ void Config::Save(const std::wstring& folder) {
 void Config::Load(IBlockingStream* stream) {
     auto hold = VekThreadMutexSafe::SafeLockEx(mutex_);
     stream->Seek(0, VEK_SEEK_START);
-    const std::string text = StreamHelpers::StreamToString(stream);
+    std::string text;
+    if (!StreamHelpers::StreamToStringLimited(stream, kMaxFileBytes, text)) {
+        throw std::runtime_error(kTooLarge);
+    }
 
     vek_json parser;
-    std::shared_ptr<vek_json_generic> root;
-    if (text.size() <= std::numeric_limits<uint32_t>::max()) {
-        root = parser.parse(text.data(), static_cast<uint32_t>(text.size()));
-    }
+    std::shared_ptr<vek_json_generic> root = parser.parse(text.data(), static_cast<uint32_t>(text.size()));
     if (!root) throw std::runtime_error(parser.get_last_error_msg());
 
     const auto members = root->ToObject()->GetChildrenAsMap();

@@ -1,6 +1,7 @@
 #pragma once
 // The settings file. See IConfig.h for the threading and error contract.
 #include <map>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,14 @@ class Config : public VekDeleter, public IConfig {
 public:
     // Never returns an empty pointer; a new object holding no settings.
     static std::shared_ptr<IConfig> GetInstance();
+
+    // Largest settings file read. It holds five values, the longest two the
+    // validators a server sent, which the HTTP client bounds with its header
+    // block (256 KiB, at most six bytes a byte once escaped). A larger file
+    // is not ours (or a link to an endless source) and fails, before memory
+    // follows its size, with "Parse error: settings file larger than 2097152
+    // bytes".
+    static constexpr size_t kMaxFileBytes = 2u << 20;
 
     void Save(IBlockingStream* stream) override;
     void Load(IBlockingStream* stream) override;

@@ -4,6 +4,7 @@
 #include "vek/StreamHelpers.h"
 #include "vek/VekFileIO.h"
 #include "vek/VekFileStreamFactory.h"
+#include "vek/vek_file.h"
 
 std::shared_ptr<IFileUtil> FileUtil::CreateInstance() {
     return std::shared_ptr<IFileUtil>(new FileUtil(), VekDeleter::deleter());
@@ -11,11 +12,13 @@ std::shared_ptr<IFileUtil> FileUtil::CreateInstance() {
 
 void FileUtil::DeleteInstance() { delete this; }
 
-// Opening for reading and writing keeps what a file already holds, so an
-// old file goes first and the stream starts empty.
+// The old entry goes first and the file is then made new: opening an
+// existing entry would write through a link planted there (a dangling one
+// included) into a file elsewhere. Whatever cannot be removed (a folder)
+// makes the creation fail.
 std::shared_ptr<IBlockingStream> FileUtil::Create(const std::wstring& path) {
-    if (VekFileIO::FileExists(path)) VekFileIO::Delete(path);
-    return VekFileStreamFactory::CreateInstance(path, VEK_OPEN_READWRITE);
+    vek_delete(path);
+    return VekFileStreamFactory::CreateInstance(path, VEK_OPEN_CREATE_NEW);
 }
 
 std::shared_ptr<IBlockingStream> FileUtil::Open(const std::wstring& path) {

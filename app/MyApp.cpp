@@ -8,6 +8,7 @@
 #include <wx/stdpaths.h>
 
 #include <exception>
+#include <list>
 
 #include "app/AppText.h"
 #include "app/CacheDir.h"
@@ -18,8 +19,16 @@
 #include "app/UnzipFactory.h"
 #include "policy/PolicyFactory.h"
 #include "ui/MainFrame.h"
+#include "updater/DownloaderFactory.h"
 #include "updater/ManifestFactory.h"
+#include "updater/UpdateDrawer.h"
+#include "updater/Updater.h"
+#include "updater/UpdaterInjected.h"
+#include "updater/UpdaterState.h"
+#include "updater/UpdaterUtil.h"
+#include "updater/UpdaterUtilHelper.h"
 #include "updater/Version.h"
+#include "vek/vek_msgbox.h"
 #include "vek/vek_net.h"
 #include "worker/Manager.h"
 #include "worker/Worker.h"
@@ -62,6 +71,7 @@ bool MyApp::OnInit() {
     if (!ok) return false;
     MoveToProgramFolder();
     net_init();
+    vek_set_message_box_handler(&MyApp::ShowServiceMessage);
     try {
         CreateServices();
         CreateMainWindow();
@@ -73,6 +83,7 @@ bool MyApp::OnInit() {
         if (!mainWindow_) {
             ReleaseServices();
             net_shutdown();
+            vek_set_message_box_handler(nullptr);
             return false;
         }
     }
@@ -82,6 +93,22 @@ bool MyApp::OnInit() {
 void MyApp::ShowStartupException(const wxString& message) {
     wxMessageBox(message, app_text::kExceptionTitle, wxOK | wxCENTRE, nullptr);
 }
+
+void MyApp::ShowMessage(const wxString& text, const wxString& caption) {
+    wxMessageBox(text, caption, wxOK, nullptr);
+}
+
+// The runtime library's message box, shown by the toolkit. Services call it
+// on the window thread only.
+void MyApp::ShowServiceMessage(const std::string& text, const std::string& caption) {
+    if (auto* app = dynamic_cast<MyApp*>(wxApp::GetInstance())) {
+        app->ShowMessage(wxString::FromUTF8(text), wxString::FromUTF8(caption));
+        return;
+    }
+    wxMessageOutputStderr().Output(wxString::FromUTF8(caption + ": " + text));
+}
+
+std::shared_ptr<IUpdater> MyApp::CreateUpdater(UpdaterInjected* services) { return Updater::CreateInstance(services); }
 
 // The window's pictures are found relative to the program's folder. argv[0]
 // need not hold a folder on this platform (a program started through PATH),
@@ -129,23 +156,45 @@ void MyApp::CreateServices() {
     version_ = versionOwner_.get();
     manifestFactoryOwner_ = ManifestFactory::CreateInstance();
     manifestFactory_ = manifestFactoryOwner_.get();
+    updaterStateOwner_ = UpdaterState::CreateInstance();
+    updaterState_ = updaterStateOwner_.get();
     timerOwner_ = Timer::CreateInstance();
     timer_ = timerOwner_.get();
+    updaterUtilOwner_ = UpdaterUtil::CreateInstance(worker_, manifestFactory_, unzipFactory_, platform_, fileUtil_,
+                                                    timer_, updaterState_, config_);
+    updaterUtil_ = updaterUtilOwner_.get();
+    downloaderFactoryOwner_ = DownloaderFactory::CreateInstance();
+    downloaderFactory_ = downloaderFactoryOwner_.get();
+    updaterUtilHelperOwner_ = UpdaterUtilHelper::CreateInstance(timer_, updaterUtil_, worker_);
+    updaterUtilHelper_ = updaterUtilHelperOwner_.get();
+
+    updaterInjectedOwner_ = UpdaterInjected::CreateInstance(config_, worker_, version_, updaterUtil_,
+                                                            updaterUtilHelper_, downloaderFactory_, fileUtil_,
+                                                            platform_, updaterState_);
+    updaterOwner_ = CreateUpdater(updaterInjectedOwner_.get());
+    updater_ = updaterOwner_.get();
+    updater_->SetRelaunchArgs(std::list<std::wstring>(relaunchArgs_.begin(), relaunchArgs_.end()));
+
+    updateDrawerOwner_ = UpdateDrawer::GetInstance(updater_, updaterState_, config_, worker_);
+    updateDrawer_ = updateDrawerOwner_.get();
 
     wxImage::AddHandler(new wxPNGHandler());
 }
 
 void MyApp::CreateMainWindow() {
-    // The update drawer and its model arrive with the updater.
-    mainWindow_ = new MainFrame(manager_, nullptr, nullptr, version_, config_, worker_, nullptr);
+    mainWindow_ = new MainFrame(manager_, updater_, updateDrawer_, version_, config_, worker_, nullptr);
     mainWindow_->Show();
     SetTopWindow(mainWindow_);
 }
 
+// The update is handed over while every service still exists, and after the
+// settings are safe.
 int MyApp::OnExit() {
     SaveSettings();
+    HandOverUpdate();
     ReleaseServices();
     net_shutdown();
+    vek_set_message_box_handler(nullptr);
     return wxApp::OnExit();
 }
 
@@ -163,11 +212,34 @@ void MyApp::SaveSettings() {
     }
 }
 
+// A relaunch program that cannot start is reported by the updater itself.
+// Anything else it throws must not end the process from the toolkit's
+// destructor either: the user is told, the extracted update stays in the
+// cache folder, and shutdown goes on.
+void MyApp::HandOverUpdate() {
+    if (!updater_) return;
+    try {
+        updater_->OnProgramExit();
+    } catch (const std::exception& e) {
+        ShowMessage(wxString::FromUTF8(e.what()), "Error!");
+    }
+}
+
 // Users before what they use: the worker's thread is joined when it goes,
 // before the four services it uses, and the settings go last.
 void MyApp::ReleaseServices() {
+    updateDrawer_ = nullptr;
+    updateDrawerOwner_.reset();
+    updater_ = nullptr;
+    updaterOwner_.reset();
+    downloaderFactory_ = nullptr;
+    downloaderFactoryOwner_.reset();
+    updaterUtil_ = nullptr;
+    updaterUtilOwner_.reset();
     timer_ = nullptr;
     timerOwner_.reset();
+    updaterState_ = nullptr;
+    updaterStateOwner_.reset();
     manifestFactory_ = nullptr;
     manifestFactoryOwner_.reset();
     version_ = nullptr;
@@ -188,4 +260,11 @@ void MyApp::ReleaseServices() {
     configOwner_.reset();
 }
 
-MyApp::~MyApp() { ReleaseServices(); }
+// The drive list helper and the wiring record hold only plain pointers and
+// go with the application object.
+MyApp::~MyApp() {
+    ReleaseServices();
+    updaterUtilHelper_ = nullptr;
+    updaterUtilHelperOwner_.reset();
+    updaterInjectedOwner_.reset();
+}

@@ -1,8 +1,9 @@
 #pragma once
 // The program's entry point and wiring board: reads the command line, builds
 // every service once in a fixed order, opens the window, and at exit saves
-// the settings and releases the services in an order that lets every user go
-// before what it uses. Runs on the window thread only.
+// the settings, lets the updater hand a downloaded manager update to the
+// relaunch program, and releases the services in an order that lets every
+// user go before what it uses. Runs on the window thread only.
 #include <wx/app.h>
 #include <wx/cmdline.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 class IConfig;
+class IDownloaderFactory;
 class IFileUtil;
 class IManager;
 class IManifestFactory;
@@ -18,9 +20,15 @@ class IPlatform;
 class IPolicyFactory;
 class ITimer;
 class IUnzipFactory;
+class IUpdateDrawer;
+class IUpdater;
+class IUpdaterState;
+class IUpdaterUtil;
+class IUpdaterUtilHelper;
 class IVersion;
 class IWorker;
 class MainFrame;
+class UpdaterInjected;
 
 class MyApp : public wxApp {
 public:
@@ -38,6 +46,13 @@ protected:
     // Shows a start-up failure in the exception message box; the window
     // tests replace the modal box.
     virtual void ShowStartupException(const wxString& message);
+    // Shows a message box with one OK button for what the services must tell
+    // the user when no window is left (the relaunch program failing to start
+    // at exit); the tests replace the modal box.
+    virtual void ShowMessage(const wxString& text, const wxString& caption);
+    // Makes the updater from its wiring record; the tests put in one that
+    // notes what it sees at exit.
+    virtual std::shared_ptr<IUpdater> CreateUpdater(UpdaterInjected* services);
 
 private:
     void OnShutdown(wxCloseEvent& event);
@@ -45,14 +60,19 @@ private:
     void CreateServices();
     void CreateMainWindow();
     void SaveSettings();
+    void HandOverUpdate();
     void ReleaseServices();
+    static void ShowServiceMessage(const std::string& text, const std::string& caption);
 
     bool development_ = false;
     std::vector<std::wstring> relaunchArgs_;
     MainFrame* mainWindow_ = nullptr;
 
+    // Each service twice: the owner, and the plain pointer that is handed on.
     std::shared_ptr<IConfig> configOwner_;
     IConfig* config_ = nullptr;
+    std::shared_ptr<IDownloaderFactory> downloaderFactoryOwner_;
+    IDownloaderFactory* downloaderFactory_ = nullptr;
     std::shared_ptr<IFileUtil> fileUtilOwner_;
     IFileUtil* fileUtil_ = nullptr;
     std::shared_ptr<IManager> managerOwner_;
@@ -65,12 +85,23 @@ private:
     IPolicyFactory* policyFactory_ = nullptr;
     std::shared_ptr<ITimer> timerOwner_;
     ITimer* timer_ = nullptr;
+    std::shared_ptr<IUpdateDrawer> updateDrawerOwner_;
+    IUpdateDrawer* updateDrawer_ = nullptr;
     std::shared_ptr<IWorker> workerOwner_;
     IWorker* worker_ = nullptr;
-    std::shared_ptr<IVersion> versionOwner_;
-    IVersion* version_ = nullptr;
     std::shared_ptr<IUnzipFactory> unzipFactoryOwner_;
     IUnzipFactory* unzipFactory_ = nullptr;
+    std::shared_ptr<IUpdater> updaterOwner_;
+    IUpdater* updater_ = nullptr;
+    std::shared_ptr<UpdaterInjected> updaterInjectedOwner_;
+    std::shared_ptr<IUpdaterUtil> updaterUtilOwner_;
+    IUpdaterUtil* updaterUtil_ = nullptr;
+    std::shared_ptr<IUpdaterUtilHelper> updaterUtilHelperOwner_;
+    IUpdaterUtilHelper* updaterUtilHelper_ = nullptr;
+    std::shared_ptr<IUpdaterState> updaterStateOwner_;
+    IUpdaterState* updaterState_ = nullptr;
+    std::shared_ptr<IVersion> versionOwner_;
+    IVersion* version_ = nullptr;
 
     wxDECLARE_EVENT_TABLE();
 };

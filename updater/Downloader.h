@@ -45,6 +45,8 @@ public:
     uint64_t GetReceivedByteCount() override { return receivedBytes_; }
     // 0 to 5, as above.
     int32_t GetState() const { return state_; }
+    // State 5, also for a response without Content-Length (total 0).
+    bool IsComplete() override { return state_ == 5; }
 
     void DeleteInstance() override { delete this; }
 

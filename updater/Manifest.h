@@ -1,6 +1,7 @@
 #pragma once
 // Reads and writes the manifest format. See IManifest.h and
 // IManifestFactory.h for the contract and the messages.
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,10 @@ public:
     // Never returns an empty pointer: either a complete manifest or the
     // exception of InitFromJson (the half-built manifest is destroyed).
     static std::shared_ptr<IManifest> CreateInstance(const std::string& json);
+
+    // Largest manifest file read (a real one is under 100 bytes); a larger
+    // file reads as unparsable ("JSON parse failed").
+    static constexpr size_t kMaxFileBytes = 64u << 10;
 
     // Takes a copy of the version's parts, releasing any previous version.
     void InitFromVersion(const IVersion* version);

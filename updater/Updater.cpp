@@ -80,6 +80,9 @@ UpdateStatus Updater::GetUpdateStatus(UpdatePackage package) {
 
 UpdateStatus Updater::GetLauncherStatus(ICtrlFile* ctrl) {
     IUpdaterUtil* util = services_->util;
+    const CtrlFileUpdateSection* section = ctrl->GetLauncherUpdateSection(services_->config->GetQuality());
+    // A channel without a launcher archive has nothing to download.
+    if (section->url.empty()) return UPDATE_STATUS_UNAVAILABLE;
     std::shared_ptr<IManifest> manifest;
     try {
         manifest = util->GetLocalLauncherManifest();
@@ -103,7 +106,6 @@ UpdateStatus Updater::GetLauncherStatus(ICtrlFile* ctrl) {
     // upper case still lets the archive count as current.
     std::string actual;
     std::string expected;
-    const CtrlFileUpdateSection* section = ctrl->GetLauncherUpdateSection(services_->config->GetQuality());
     bool same = UpdaterUtil::DigestFromHex(launcherArchiveDigest_, actual) &&
                 UpdaterUtil::DigestFromHex(section->sha512, expected) && actual == expected;
     return same ? UPDATE_STATUS_UNAVAILABLE : UPDATE_STATUS_AVAILABLE;

@@ -52,6 +52,9 @@ UpdaterUtil::UpdaterUtil(IWorker* worker, IManifestFactory* manifestFactory, IUn
 void UpdaterUtil::DeleteInstance() { delete this; }
 
 bool UpdaterUtil::IsUpdateAvailable(const CtrlFileUpdateSection* section, const IVersion* version) {
+    // A section the control file does not give (no build for this platform)
+    // has no url and version 0.0.0: there is nothing to update to.
+    if (section->url.empty()) return false;
     // The server may go back to an older build too: any difference counts.
     return static_cast<uint32_t>(section->major) != version->GetMajor() ||
            static_cast<uint32_t>(section->minor) != version->GetMinor() ||

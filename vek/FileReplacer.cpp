@@ -22,11 +22,16 @@ bool WriteAll(IVekFileStream& stream, const std::string& bytes) {
 
 FileReplacer::Result FileReplacer::Replace(const std::wstring& target, const std::wstring& temp,
                                            const std::string& bytes) {
-    auto stream = VekFileStream::GetInstanceFileStream(temp, VEK_OPEN_WRITE);
+    // Whatever is left there: a file from a save cut short, or a planted link.
+    vek_delete(temp);
+    auto stream = VekFileStream::GetInstanceFileStream(temp, VEK_OPEN_CREATE_NEW);
     if (!stream) return Result::CannotCreate;
     const bool written = WriteAll(*stream, bytes) && stream->Flush();
     stream.reset();
-    if (written && vek_move(target, temp)) return Result::Done;
+    // A folder standing at the target's name means the file cannot be made
+    // there, which is not the same as a write that failed.
+    const bool replaceable = vek_can_replace(target);
+    if (written && replaceable && vek_move(target, temp)) return Result::Done;
     vek_delete(temp);
-    return Result::Failed;
+    return written && !replaceable ? Result::CannotCreate : Result::Failed;
 }

@@ -18,6 +18,9 @@ public:
     // Positions the stream on the blob with this index (between blobs only).
     virtual bool JumpToBlob(uint64_t index) = 0;
     // Reads and checks the header and the index; true at once if already read.
+    // A blob count that cannot fit the file (more index entries than lie
+    // between the index offset and the end, or more blobs than fit before
+    // the index) fails before anything is read.
     virtual bool ReadHeader() = 0;
     // Opens the blob at the stream's position; blobId receives its ID (or the
     // non-zero reserved field that made the blob unreadable).

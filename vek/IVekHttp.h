@@ -13,11 +13,18 @@
 // Status values (StreamMsg): 0 success; 1 failure (connection error or a
 // response this client refuses); 2 time-out, nothing went wrong, call again;
 // 3 end: the body is complete, or the announced request body has been sent.
-// Every call waits at most timeout_ms for one read or one write.
+// Every call waits at most timeout_ms for one read or one write, and a call
+// that reads more than once (GetHeaders, a chunked Receive, FillBuf) also
+// ends once timeout_ms, and at least one second, has passed since it began,
+// as a time-out (2; a Receive that already has bytes answers 0 with them),
+// so a peer that trickles bytes cannot hold one call without end. A chunked
+// Receive also ends (0) once its bytes are joined by 64 KiB of chunk framing.
 //
 // Errors: a failed receive, or a response refused (a Transfer-Encoding other
-// than chunked, any Content-Encoding, an overlong header or chunk-size line),
-// breaks the object: every later receive answers 1. GetHeaders throws
+// than chunked, any Content-Encoding, an overlong header or chunk-size line,
+// a header block or a trailer beyond 256 KiB, a Content-Length or chunk size
+// beyond 32 bits, a FillBuf body beyond 16 MiB), breaks the object: every
+// later receive answers 1. GetHeaders throws
 // std::out_of_range for a recognised header line too short to hold its value
 // (the value is read at a fixed offset after the name).
 // Threading: one thread at a time; no locks.

@@ -72,6 +72,7 @@ bool VekContainer::ReadHeader() {
     blobCount_ = vekm::read_lile64(header + 20);
     indexOffset_ = vekm::read_lile64(header + 28);
     blobOffsets_.clear();
+    if (!IndexFitsFile()) return false;
     if (stream_->Seek(static_cast<int64_t>(indexOffset_), VEK_SEEK_START)) ReadIndex();
     ComputeLargestBlob();
     if (!stream_->Seek(static_cast<int64_t>(kHeaderSize), VEK_SEEK_START)) return false;
@@ -79,10 +80,30 @@ bool VekContainer::ReadHeader() {
     return true;
 }
 
-// A cut-short index is not an error of the header, but the entries stop at
-// the first short read: a damaged blob count must neither allocate nor loop
-// beyond what the file actually holds.
+// The index ends the file, so it holds no more entries than fit between its
+// offset and the end; and every blob it lists has its 32-byte header between
+// the file header and the index. A larger count is a damaged header (or a
+// hostile one: a count of 2^60 with the index at offset 36 would read the
+// whole image as index), refused before anything is read or allocated. The
+// cap keeps the index's memory bounded even for a file built to satisfy
+// both rules.
+bool VekContainer::IndexFitsFile() {
+    if (blobCount_ == 0) return true;
+    if (blobCount_ > kMaxBlobCount || indexOffset_ < kHeaderSize) return false;
+    uint64_t length = 0;
+    try {
+        length = stream_->GetLength();
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (indexOffset_ > length) return false;
+    return blobCount_ <= (length - indexOffset_) / 8 && blobCount_ <= (indexOffset_ - kHeaderSize) / kBlobHeaderSize;
+}
+
+// The count fits the file (IndexFitsFile), so a short read here is a read
+// error; the entries then stop there rather than being made up.
 void VekContainer::ReadIndex() {
+    blobOffsets_.reserve(static_cast<size_t>(blobCount_));
     std::vector<uint8_t> chunk;
     uint64_t remaining = blobCount_;
     while (remaining > 0) {

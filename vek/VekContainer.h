@@ -22,6 +22,9 @@ public:
     static constexpr uint32_t CONTAINER_VERSION = 0x4E4F4331;  // "1CON"
     static constexpr uint64_t kHeaderSize = 36;
     static constexpr uint64_t kBlobHeaderSize = 32;
+    // Most blobs a container may list, an index of 128 MiB: far more than a
+    // disc image holds, and a bound on what a damaged header can cost.
+    static constexpr uint64_t kMaxBlobCount = uint64_t(1) << 24;
     static constexpr uint64_t kDigestedFrom = 20;
 
     // Answers an empty pointer when the stream is null or cannot seek.
@@ -55,6 +58,7 @@ private:
     bool WriteU32(uint32_t value);
     bool WriteU64(uint64_t value);
     bool Tell(uint64_t& position);
+    bool IndexFitsFile();
     void ReadIndex();
     void ComputeLargestBlob();
     // MD5 of every byte from offset 20 to the end of the stream, read in

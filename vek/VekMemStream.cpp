@@ -46,14 +46,14 @@ bool VekMemStream::Reserve(uint64_t size) {
 // Overwrites in place and extends where needed; a position past the end is
 // first filled up with zero bytes.
 uint32_t VekMemStream::Write(const void* source, uint32_t length) {
-    if (length == 0) return 0;
-    if (!source || position_ > UINT64_MAX - length) return 0;
+    // Even an empty write fills a gap up to the position with zero bytes.
+    if ((!source && length) || position_ > UINT64_MAX - length) return 0;
     const uint64_t end = position_ + length;
     if (end > data_.size()) {
         if (!Reserve(end)) return 0;
         data_.resize(static_cast<size_t>(end));
     }
-    std::memcpy(data_.data() + position_, source, length);
+    if (length) std::memcpy(data_.data() + position_, source, length);
     position_ = end;
     length_ = data_.size();
     return length;

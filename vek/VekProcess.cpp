@@ -147,6 +147,11 @@ void VekProcess::ReaderLoop(Reader& reader) {
         }
         lock_->Unlock();
     }
+    // Our end of the pipe goes with the reader: a child still writing to a
+    // pipe that nobody will read any more then fails its write and can end,
+    // rather than wait for ever once the pipe is full.
+    vek_pipe_close(reader.pipe);
+    reader.pipe = nullptr;
     reader.begun = false;
 }
 

@@ -26,7 +26,8 @@ void VekUdp::Init() {
         throw std::runtime_error("setsockopt function failed");
     }
     local_ = net_make_addr(0, port_);
-    if (!net_bind(s, local_)) {
+    // A port beyond 16 bits would otherwise bind some other port.
+    if (port_ > 0xFFFF || !net_bind(s, local_)) {
         net_close(s);
         throw std::runtime_error("Bind failed");
     }
@@ -41,9 +42,10 @@ void VekUdp::Shutdown() {
 
 void VekUdp::SendPacketToEx(const std::string& data, const std::string& address, uint32_t port) {
     uint32_t addr = 0;
-    // A text that is no address is refused like any other destination.
+    // A text that is no address, or a port beyond 16 bits, is refused like
+    // any other destination rather than sent elsewhere.
     int32_t result = -1;
-    if (net_inet_addr(address.c_str(), &addr))
+    if (port <= 0xFFFF && net_inet_addr(address.c_str(), &addr))
         result = net_sendto(socket_, data.data(), static_cast<int32_t>(data.size()), net_make_addr(addr, port));
     if (result < 0) throw std::runtime_error("SendPacketTo failed: " + std::to_string(result));
 }

@@ -12,6 +12,8 @@ VekUdpReceiver::~VekUdpReceiver() { Shutdown(); }
 
 bool VekUdpReceiver::Init() {
     Shutdown();
+    // A port beyond 16 bits would otherwise bind some other port.
+    if (port_ > 0xFFFF) return false;
     const vek_socket s = net_socket_udp();
     if (s == VEK_INVALID_SOCKET) return false;
     // Any local address; receiving broadcasts needs no socket option.

@@ -16,6 +16,8 @@ bool VekUdpSender::Init() {
     // An address that is not one would otherwise send to whatever the
     // platform makes of it.
     if (!net_inet_addr(address_.c_str(), &addr)) return false;
+    // Nor may a port beyond 16 bits send to some other port.
+    if (port_ > 0xFFFF) return false;
     const vek_socket s = net_socket_udp();
     if (s == VEK_INVALID_SOCKET) return false;
     if (broadcast_ && !net_set_broadcast(s)) {

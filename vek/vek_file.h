@@ -12,6 +12,10 @@ enum open_type : int {
     VEK_OPEN_READWRITE = 1,  // read and write, created empty if missing
     VEK_OPEN_WRITE = 2,      // write a new or emptied file
     VEK_OPEN_APPEND = 3,     // write, starting at the end, created if missing
+    // Read and write a file made by this very call: fails when anything at
+    // all (a file, a folder, a link, even a dangling one) has the name, so
+    // nothing is ever written through an entry someone else planted.
+    VEK_OPEN_CREATE_NEW = 4,
 };
 
 // Origin of a seek.
@@ -24,6 +28,8 @@ enum seek_type : int {
 struct vek_io;
 
 // Null on failure, also when the file's size cannot be read after opening.
+// Only regular files open: a folder, pipe, socket or device (a link to
+// /dev/zero in place of a small file would never end) is refused.
 vek_io* vek_open(const std::string& path, open_type mode);
 vek_io* vek_open(const std::wstring& path, open_type mode);
 
@@ -69,6 +75,10 @@ bool vek_delete(const std::wstring& path);
 // Renames or moves one file. Destination first.
 bool vek_move(const std::string& new_path, const std::string& existing_path);
 bool vek_move(const std::wstring& new_path, const std::wstring& existing_path);
+// True when a file moved to path would take its place: nothing is there, or
+// a file, or a link (which a move replaces itself). False for a folder or
+// anything else that is no file.
+bool vek_can_replace(const std::wstring& path);
 
 // Folder listing, the platform half of VekFileFinder. Null when the folder
 // cannot be listed.
@@ -80,3 +90,33 @@ vek_find* vek_find_open(const std::wstring& folder);
 bool vek_find_next(vek_find* find, std::wstring& name, bool& is_directory);
 // Closes and frees; null is ignored.
 void vek_find_close(vek_find* find);
+
+// ---- files below a folder that others may have prepared ----------------
+//
+// Zip extraction writes below a target folder on a drive, which is outside
+// input: a link planted there must never lead a write, a new folder or a
+// permission change anywhere else. These calls walk a relative path ("/"
+// between names; empty and "." names are skipped, ".." is refused) one
+// folder at a time from the opened target and never follow a link on the way.
+
+struct vek_tree;
+// Opens folder, which must exist; links in the folder's own path are
+// followed, since the caller chose it. Null when it is no folder.
+vek_tree* vek_tree_open(const std::string& folder);
+// Closes and frees; null is ignored.
+void vek_tree_close(vek_tree* tree);
+
+enum vek_tree_result : int {
+    VEK_TREE_DONE = 0,
+    VEK_TREE_FAILED = 1,
+    VEK_TREE_LINK = 2,  // a link stands where a folder or the file would be
+};
+// Makes the folder relative and every missing folder on the way.
+vek_tree_result vek_tree_mkdirs(vek_tree* tree, const std::string& relative);
+// Opens the file relative for reading and writing as open mode 1 does,
+// making missing folders on the way. An existing read-only file is made
+// writable first. Only a regular file opens.
+vek_tree_result vek_tree_open_file(vek_tree* tree, const std::string& relative, vek_io** io);
+// Gives an open file the permissions a new file gets, plus those of the
+// executable bits (0111) given; never setuid, setgid or sticky.
+bool vek_set_exec_bits(vek_io* io, uint32_t exec_bits);

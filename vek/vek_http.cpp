@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "vek/StreamFull.h"
+#include "vek/VekTimerUtil.h"
 #include "vek/numstr.h"
 #include "vek/vekm.h"
 
@@ -16,6 +17,38 @@ bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std:
 
 bool StartsWith(const std::string& upper, const char* name) {
     return upper.compare(0, std::strlen(name), name) == 0;
+}
+
+// numstr's readers wrap a value too large for their type: a Content-Length
+// of 2^32 + 1 would read as 1 (a cut body taken as whole) and a chunk size
+// of 2^32 as the last chunk. Digits are taken as those readers take them;
+// a value beyond 32 bits fails instead.
+bool ReadSize(const std::string& text, int32_t base, uint32_t& value) {
+    uint64_t v = 0;
+    bool started = false;
+    for (const char c : text) {
+        if (!numstr::is_digit(c, base)) {
+            if (started && base == 10) break;
+            continue;
+        }
+        started = true;
+        const int digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+        v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
+        if (v > UINT32_MAX) return false;
+    }
+    value = static_cast<uint32_t>(v);
+    return true;
+}
+
+// A peer that trickles bytes keeps every read short of its time-out; the
+// calls that loop over reads therefore also stop once their own time-out has
+// passed. Never before a second, though: a call whose bytes are all there
+// must not end early merely because its thread got little time to run (the
+// byte bounds, not this, keep a call with time-out 0 short).
+constexpr uint32_t kMinCallMs = 1000;
+
+bool PastTimeOut(uint32_t start_ms, uint32_t timeout_ms) {
+    return VekTimerUtil::GetElapsedMs(start_ms) > std::max(timeout_ms, kMinCallMs);
 }
 
 }  // namespace
@@ -98,6 +131,7 @@ StreamMsg vek_http::StartGetOrHead(const char* method, const std::string& host, 
         if (m != STREAM_MSG_DONE) return m;
     }
     headerLine_.clear();
+    headerBytes_ = 0;
     return STREAM_MSG_DONE;
 }
 
@@ -141,13 +175,20 @@ StreamMsg vek_http::ReadByte(uint8_t* byte, uint32_t timeout_ms) {
 
 StreamMsg vek_http::GetHeaders(uint32_t timeout_ms) {
     if (broken_) return STREAM_MSG_ERROR;
+    const uint32_t start = VekTimerUtil::RefreshTimer();
     for (;;) {
+        // The partial line stays, as after any time-out.
+        if (PastTimeOut(start, timeout_ms)) return STREAM_MSG_TIMEOUT;
         uint8_t b = 0;
         const StreamMsg m = ReadByte(&b, timeout_ms);
         if (m == STREAM_MSG_TIMEOUT) return m;
         if (m != STREAM_MSG_DONE) {
             broken_ = true;
             return m;
+        }
+        if (++headerBytes_ > kMaxHeaderBytes) {
+            broken_ = true;
+            return STREAM_MSG_ERROR;
         }
         if (b == '\r') continue;
         if (b != '\n') {
@@ -197,10 +238,7 @@ bool vek_http::ProcessHeader(const std::string& line) {
         chunkSizeLine_.clear();
         return true;
     }
-    if (StartsWith(upper, "CONTENT-LENGTH")) {
-        contentLength_ = numstr::ToUint32(line.substr(16), 10);
-        return true;
-    }
+    if (StartsWith(upper, "CONTENT-LENGTH")) return ReadSize(line.substr(16), 10, contentLength_);
     if (StartsWith(upper, "CONTENT-ENCODING")) return false;
     if (StartsWith(upper, "LAST-MODIFIED")) {
         lastModified_ = line.substr(15);
@@ -266,19 +304,25 @@ StreamMsg vek_http::ReceiveChunked(uint8_t* buffer, uint32_t length, uint32_t* c
     // Bytes already delivered by this call must reach the caller, so a
     // time-out after them ends the call as a success with what there is.
     auto timedOut = [count]() { return *count > 0 ? STREAM_MSG_DONE : STREAM_MSG_TIMEOUT; };
+    const uint32_t start = VekTimerUtil::RefreshTimer();
+    // Framing read by this call: many tiny chunks with long size lines would
+    // otherwise keep one call reading far beyond the caller's buffer.
+    size_t framing = 0;
     while (*count < length) {
+        if (PastTimeOut(start, timeout_ms)) return timedOut();
+        if (*count > 0 && framing > kMaxLineLength) return STREAM_MSG_DONE;
         switch (chunkState_) {
             case ChunkState::SizeLine: {
                 const StreamMsg m = ReadChunkSizeByte(timeout_ms);
                 if (m == STREAM_MSG_TIMEOUT) return timedOut();
                 if (m != STREAM_MSG_DONE) return STREAM_MSG_ERROR;
+                ++framing;
                 break;
             }
             case ChunkState::Data: {
                 if (chunkSize_ == 0) {
                     chunkState_ = ChunkState::Finished;
-                    SkipTrailer(timeout_ms);
-                    return STREAM_MSG_DONE;
+                    return SkipTrailer(start, timeout_ms);
                 }
                 const uint32_t n = std::min(length - *count, chunkSize_ - chunkConsumed_);
                 const uint32_t got = std::min(stream_->Read(buffer + *count, n, timeout_ms), n);
@@ -295,6 +339,7 @@ StreamMsg vek_http::ReceiveChunked(uint8_t* buffer, uint32_t length, uint32_t* c
                 const StreamMsg m = ReadChunkDataEnd(timeout_ms);
                 if (m == STREAM_MSG_TIMEOUT) return timedOut();
                 if (m != STREAM_MSG_DONE) return STREAM_MSG_ERROR;
+                framing += 2;
                 break;
             }
             case ChunkState::Finished:
@@ -316,7 +361,7 @@ StreamMsg vek_http::ReadChunkSizeByte(uint32_t timeout_ms) {
         // Chunk extensions follow a ';'; their letters must not be read as
         // further hexadecimal digits.
         const std::string size = chunkSizeLine_.substr(0, chunkSizeLine_.find(';'));
-        chunkSize_ = numstr::ToUint32(size, 16);
+        if (!ReadSize(size, 16, chunkSize_)) return STREAM_MSG_ERROR;
         chunkConsumed_ = 0;
         chunkSizeLine_.clear();
         chunkState_ = ChunkState::Data;
@@ -347,16 +392,20 @@ StreamMsg vek_http::ReadChunkDataEnd(uint32_t timeout_ms) {
 }
 
 // Trailer lines after the last chunk are of no use here: skip them up to the
-// empty line that ends the message, or until a read fails. Nothing is kept, so
-// an endless trailer line costs no memory.
-void vek_http::SkipTrailer(uint32_t timeout_ms) {
+// empty line that ends the message, or until a read fails or times out (0
+// either way: the body is complete). Nothing is kept, so an endless trailer
+// line costs no memory; an endless trailer fails the response (1) at its
+// bound, as an overlong line does.
+StreamMsg vek_http::SkipTrailer(uint32_t start_ms, uint32_t timeout_ms) {
     bool content = false;
     bool afterCr = false;
-    for (;;) {
+    for (size_t taken = 0;; ++taken) {
+        if (taken > kMaxTrailerBytes) return STREAM_MSG_ERROR;
+        if (PastTimeOut(start_ms, timeout_ms)) return STREAM_MSG_DONE;
         uint8_t b = 0;
-        if (ReadByte(&b, timeout_ms) != STREAM_MSG_DONE) return;
+        if (ReadByte(&b, timeout_ms) != STREAM_MSG_DONE) return STREAM_MSG_DONE;
         if (b == '\n') {
-            if (!content) return;
+            if (!content) return STREAM_MSG_DONE;
             content = false;
             afterCr = false;
         } else if (b == '\r') {
@@ -374,12 +423,23 @@ StreamMsg vek_http::FillBuf(std::string& text, uint32_t timeout_ms) {
     // it again would lose that.
     if (!fillPending_) text.clear();
     fillPending_ = false;
+    const uint32_t start = VekTimerUtil::RefreshTimer();
     uint8_t buffer[1024];
     for (;;) {
         uint32_t got = 0;
-        const StreamMsg m = Receive(buffer, sizeof(buffer), &got, timeout_ms);
+        StreamMsg m = Receive(buffer, sizeof(buffer), &got, timeout_ms);
         text.append(reinterpret_cast<const char*>(buffer), got);
-        if (m == STREAM_MSG_DONE) continue;
+        if (m == STREAM_MSG_DONE) {
+            // A body without end must neither fill memory nor keep this one
+            // call running: past the size bound the response fails; past the
+            // time-out the call ends as a time-out and the next one goes on.
+            if (text.size() > kMaxFillBufBytes) {
+                broken_ = true;
+                return STREAM_MSG_ERROR;
+            }
+            if (!PastTimeOut(start, timeout_ms)) continue;
+            m = STREAM_MSG_TIMEOUT;
+        }
         if (m == STREAM_MSG_TIMEOUT) fillPending_ = true;
         return m;
     }

@@ -17,6 +17,13 @@ public:
 
     // Header and chunk-size lines longer than this fail the response.
     static constexpr size_t kMaxLineLength = 64 * 1024;
+    // The whole header block, and the trailer after the last chunk, fail the
+    // response beyond this many bytes: lines each under the line bound must
+    // not keep a call reading without end.
+    static constexpr size_t kMaxHeaderBytes = 256 * 1024;
+    static constexpr size_t kMaxTrailerBytes = 256 * 1024;
+    // FillBuf holds a body in memory; a longer one fails the response.
+    static constexpr size_t kMaxFillBufBytes = 16 * 1024 * 1024;
 
     void DeleteInstance() override;
 
@@ -63,12 +70,13 @@ private:
     StreamMsg ReceiveChunked(uint8_t* buffer, uint32_t length, uint32_t* count, uint32_t timeout_ms);
     StreamMsg ReadChunkSizeByte(uint32_t timeout_ms);
     StreamMsg ReadChunkDataEnd(uint32_t timeout_ms);
-    void SkipTrailer(uint32_t timeout_ms);
+    StreamMsg SkipTrailer(uint32_t start_ms, uint32_t timeout_ms);
 
     INonblockingStream* stream_;
     bool broken_ = false;
     std::string userAgent_;
     std::string headerLine_;
+    size_t headerBytes_ = 0;
     bool chunked_ = false;
     ChunkState chunkState_ = ChunkState::SizeLine;
     std::string chunkSizeLine_;

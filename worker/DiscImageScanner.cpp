@@ -47,9 +47,12 @@ void ReadVersion2(IBlockingStream& stream, IVekContainer& container, const DiscI
                   const DiscImageScanner::NameLookup& playerName, DiscInfo& info) {
     const uint64_t blobLength = container.GetCurBlobSizebytes();
     const uint64_t remaining = blobLength >= 4 ? blobLength - 4 : 0;
-    // A damaged length could never be read whole; refusing it before the
-    // buffer is made keeps a foreign file from claiming gigabytes of memory.
-    if (remaining > UINT32_MAX || remaining > stream.GetLength()) Fail("unexpected error reading JSON data");
+    // ID blobs are short; a damaged or hostile length claiming the whole
+    // image is refused before the buffer is made, so memory stays bounded by
+    // the bound rather than by the image.
+    if (remaining > DiscImageScanner::kMaxIdJsonBytes || remaining > stream.GetLength()) {
+        Fail("unexpected error reading JSON data");
+    }
     std::vector<char> text(static_cast<size_t>(remaining));
     if (container.ReadFromBlob(text.data(), uint32_t(remaining)) != remaining) {
         Fail("unexpected error reading JSON data");

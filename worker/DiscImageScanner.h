@@ -28,6 +28,10 @@ public:
     // their exact length.
     static constexpr uint64_t kDragonsLairLicensedLength = 3276790593ull;
     static constexpr uint64_t kSpaceAceLicensedLength = 3803296516ull;
+    // Largest version 2 ID payload read. Real ones are a short JSON object;
+    // a longer one is refused as "unexpected error reading JSON data" before
+    // anything is read, whatever length a damaged blob header claims.
+    static constexpr uint64_t kMaxIdJsonBytes = 1u << 20;
 
     // The UTF-8 name for an ID, or "" when the ID is unknown.
     using NameLookup = std::function<std::string(uint32_t id)>;

@@ -69,6 +69,7 @@ void Worker::ThreadEntry() {
 void Worker::StartUpSteps() {
     OpenBroadcastReceiver();
     if (quit_) return;
+    ControlFileStep();
     DownloadDiscAndPlayerIDs();
     auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
     idDatabaseLoaded_ = true;

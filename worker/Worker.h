@@ -18,6 +18,7 @@
 #include "vek/IBlockingStream.h"
 #include "vek/VekDeleter.h"
 #include "vek/VekThreadMutex.h"
+#include "vek/vek_buf.h"
 #include "vek/vek_thread.h"
 #include "worker/BoardNetwork.h"
 #include "worker/DiscInfo.h"
@@ -43,6 +44,16 @@ public:
     // The same on another board network (see BoardNetwork): for tests only.
     static std::shared_ptr<IWorker> GetInstance(IConfig* config, IFileUtil* fileUtil, IPolicyFactory* policyFactory,
                                                 IUnzipFactory* unzipFactory, const BoardNetwork& boardNetwork);
+
+    // Fetches the signed envelope at url + ".pk3" (worker thread only; also
+    // called by tests), verifies it and answers its payload. A fresh envelope
+    // that verifies replaces the cached one in the cache folder and its HTTP
+    // validators are kept in the settings; otherwise the cached envelope is
+    // used, after logging the download's failure or "Downloaded file was
+    // corrupt". Throws std::runtime_error when neither yields a payload, with
+    // the reason from the cached envelope (a zip reader or decrypt_buf
+    // message) or the update key's message.
+    std::string DownloadAndDecrypt(const std::string& url);
 
     ICtrlFile* GetCtrlFileInstance() override;
     DriveRootSet EnumerateKorvidDriveRootPaths() override;
@@ -100,6 +111,9 @@ private:
     static void* ThreadEntryStatic(void* worker);
     void ThreadEntry();
     void StartUpSteps();
+    void ControlFileStep();
+    vek_buf OpenEnvelope(const std::wstring& path, const std::string& name);
+    bool KeepVerifiedEnvelope(const std::wstring& transferPath, const std::wstring& cachedPath);
     void RunPass();
     bool PeriodicScanDue();
     // Fetches the disc and player names from the disc database server once,

@@ -7,6 +7,7 @@
 
 #include "app/IFileUtil.h"
 #include "policy/IPolicyFactory.h"
+#include "policy/Policy.h"
 #include "updater/Manifest.h"
 #include "vek/FileReplacer.h"
 #include "vek/StreamHelpers.h"
@@ -25,6 +26,10 @@ const wchar_t kPolicyFileName[] = L"policy.json.txt";
 // The new policy text is written here first and then renamed over the
 // policy file, so a failed write never leaves a cut-off policy behind.
 const wchar_t kPolicyTempSuffix[] = L".tmp";
+// A policy or manifest file above its size bound fails as an unparsable one
+// does, so the drive is handled like any drive with a broken file.
+const char kPolicyTooLarge[] = "Parsing JSON failed: JSON parse fail";
+const char kManifestTooLarge[] = "JSON parse failed";
 
 bool EndsWithSeparator(const std::wstring& path) {
     return !path.empty() && (path.back() == L'/' || path.back() == L'\\');
@@ -137,10 +142,18 @@ void Worker::ReadDiscFolder(DriveInfo& drive) {
                 LogError("Error when trying to scan disc image " + PathForMessage(path) + ": " + e.what());
             }
         } else if (name == kPolicyFileName) {
-            // Held so that the read never interleaves with a policy save.
-            auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
-            auto stream = VekFileStreamFactory::CreateInstance(path, VEK_OPEN_READ);
-            drive.policy = policyFactory_->Deserialize(StreamHelpers::StreamToString(stream.get()));
+            std::string text;
+            {
+                // Held so that the read never interleaves with a policy save;
+                // the parse, which takes a while for a large file, is not
+                // done under the lock, so the window is not kept waiting.
+                auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+                auto stream = VekFileStreamFactory::CreateInstance(path, VEK_OPEN_READ);
+                if (!StreamHelpers::StreamToStringLimited(stream.get(), Policy::kMaxFileBytes, text)) {
+                    throw std::runtime_error(kPolicyTooLarge);
+                }
+            }
+            drive.policy = policyFactory_->Deserialize(text);
         }
     }
 }
@@ -159,8 +172,10 @@ void Worker::CreateMissingPolicyFile(DriveInfo& drive) {
 void Worker::ReadManifest(DriveInfo& drive) {
     const std::wstring path = ManifestPath(drive.rootPath);
     if (!fileUtil_->FileExists(path)) return;
-    const std::string text = fileUtil_->ReadFile(path);
+    std::string text;
+    const bool fits = StreamHelpers::StreamToStringLimited(fileUtil_->Open(path).get(), Manifest::kMaxFileBytes, text);
     try {
+        if (!fits) throw std::runtime_error(kManifestTooLarge);
         drive.manifest = Manifest::CreateInstance(text);
     } catch (const std::exception& e) {
         LogError(std::string("Error parsing manifest file: ") + e.what());

@@ -2,6 +2,7 @@
 // and save failure, and the replace-as-a-whole save.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -136,22 +137,55 @@ TEST_F(ConfigTest, BadFilesThrowAndKeepTheCurrentValues) {
     vek_json parser;
     ASSERT_EQ(parser.parse(notJson, static_cast<uint32_t>(std::string(notJson).size())), nullptr);
     const struct {
-        const char* text;
+        std::string text;
         std::string message;
     } cases[] = {
         {notJson, parser.get_last_error_msg()},
+        {R"({"config_v1":{}})" + std::string(Config::kMaxFileBytes, ' '),
+         "Parse error: settings file larger than 2097152 bytes"},
         {"", "Parse error: '[' or '{' expected near end of file (line:1 column:0 position:0)"},
         {R"([{"config_v1":{}}])", "Invalid JSON cast"},
         {R"({"config_v1":["ShowAdvanced","0"]})", "Invalid JSON cast"},
         {R"({"config_v1":"ShowAdvanced"})", "Invalid JSON cast"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.text.substr(0, 40));
         auto config = Config::GetInstance();
         config->SetShowAdvanced(true);
         WriteSettings(c.text);
         EXPECT_THROW_MSG(config->Load(Folder()), c.message);
         EXPECT_TRUE(config->GetShowAdvanced());
+    }
+}
+
+TEST_F(ConfigTest, FileAtTheSizeBoundIsRead) {
+    const std::string text = R"({"config_v1":{"ShowAdvanced":"1"}})";
+    WriteSettings(text + std::string(Config::kMaxFileBytes - text.size(), ' '));
+    config_->Load(Folder());
+    EXPECT_TRUE(config_->GetShowAdvanced());
+}
+
+// A device is no settings file: a link to one counts as no file at all,
+// rather than a read without end.
+TEST_F(ConfigTest, LinkToAnEndlessDeviceCountsAsNoFile) {
+    std::filesystem::create_symlink("/dev/zero", SettingsPath());
+    config_->SetShowAdvanced(true);
+    config_->Load(Folder());
+    EXPECT_TRUE(config_->GetShowAdvanced());
+}
+
+// The save writes a file of its own and renames it into place: a link left
+// at either name is replaced, never written through.
+TEST_F(ConfigTest, SaveNeverWritesThroughAPlantedLink) {
+    const std::string victim = dir_.write("outside/victim", "precious");
+    for (const std::string& linkAt : {SettingsPath() + ".tmp", SettingsPath()}) {
+        SCOPED_TRACE(linkAt);
+        std::filesystem::remove(linkAt);
+        std::filesystem::create_symlink(victim, linkAt);
+        config_->SetShowAdvanced(true);
+        EXPECT_EQ(SavedText(config_.get()), R"({"config_v1":{"ShowAdvanced":"1"}})");
+        EXPECT_FALSE(std::filesystem::is_symlink(SettingsPath()));
+        EXPECT_EQ(ReadFileBytes(victim), "precious");
     }
 }
 
@@ -211,9 +245,10 @@ TEST_F(ConfigTest, FailedSaveLeavesThePreviousFileAsItWas) {
     EXPECT_EQ(ReadFileBytes(SettingsPath()), previous);
 }
 
+// A folder in place of the settings file: the file cannot be created.
 TEST_F(ConfigTest, SaveThatCannotReplaceTheFileFailsAndCleansUp) {
     dir_.write("config.json.txt/keep", "folder in the way");
-    EXPECT_THROW_MSG(config_->Save(Folder()), "Save failed");
+    EXPECT_THROW_MSG(config_->Save(Folder()), "Unable to create config file");
     EXPECT_FALSE(PathExists(dir_.file("config.json.txt.tmp")));
     EXPECT_EQ(ReadFileBytes(dir_.file("config.json.txt/keep")), "folder in the way");
 }

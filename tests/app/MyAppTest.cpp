@@ -6,28 +6,95 @@
 #include <wx/frame.h>
 #include <wx/init.h>
 
+#include <functional>
+#include <list>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/AppText.h"
+#include "app/IConfig.h"
+#include "app/IFileUtil.h"
+#include "app/IPlatform.h"
 #include "app/MyApp.h"
 #include "support/EnvGuard.h"
 #include "support/TempDir.h"
+#include "updater/IUpdater.h"
+#include "updater/IUpdaterState.h"
+#include "updater/IUpdaterUtilHelper.h"
+#include "updater/IVersion.h"
+#include "updater/UpdaterInjected.h"
+#include "vek/vek_msgbox.h"
+#include "worker/IWorker.h"
 
 namespace {
 
 using korvid_test::PathExists;
 using korvid_test::ReadFileBytes;
 
-// The real application, except that a start-up failure is recorded instead
-// of waiting in a modal box.
+// What an updater saw of the application at exit.
+struct ExitRecord {
+    std::vector<std::string> events;
+    std::list<std::wstring> relaunchArgs;
+    std::string settingsAtExit;
+    bool servicesAnswered = false;
+};
+
+// Stands in for the updater: up to date, and at exit it notes what it finds,
+// asks each of its services something, and then does what the test says.
+class ExitProbeUpdater : public IUpdater {
+public:
+    ExitProbeUpdater(UpdaterInjected* services, ExitRecord* record, std::string settingsPath,
+                     std::function<void()> atExit)
+        : services_(services), record_(record), settingsPath_(std::move(settingsPath)), atExit_(std::move(atExit)) {}
+    ~ExitProbeUpdater() override { record_->events.push_back("updater released"); }
+
+    void Think() override {}
+    UpdateStatus GetUpdateStatus(UpdatePackage) override { return UPDATE_STATUS_UNAVAILABLE; }
+    std::list<std::string> GetUpdatesDescription() override { return {}; }
+    void BeginInstallingAllUpdates() override {}
+    double GetUpdateInstallProgress(UpdatePackage) override { return 0; }
+    bool IsDriveUpdateAvailable() override { return false; }
+    void SetRelaunchArgs(const std::list<std::wstring>& args) override { record_->relaunchArgs = args; }
+    void OnProgramExit() override {
+        record_->events.push_back("exit");
+        if (PathExists(settingsPath_)) record_->settingsAtExit = ReadFileBytes(settingsPath_);
+        UpdaterInjected& s = *services_;
+        s.worker->EnumerateKorvidDriveRootPaths();
+        s.helper->GetKorvidDrivePathsThatNeedUpdate();
+        record_->servicesAnswered = s.config->GetQuality() == QUALITY_DEV && s.version->GetString() == "v1.0.25" &&
+                                    s.platform->GetPlatform() == PLATFORM_LINUX_X86 &&
+                                    !s.fileUtil->GetCurrentDir().empty() && !s.state->AnyDownloadOrInstallIsActive() &&
+                                    s.util != nullptr && s.downloaderFactory != nullptr;
+        if (atExit_) atExit_();
+    }
+
+private:
+    UpdaterInjected* services_;
+    ExitRecord* record_;
+    std::string settingsPath_;
+    std::function<void()> atExit_;
+};
+
+// The real application, except that message boxes are recorded instead of
+// waiting to be dismissed, and a test may put in an updater of its own.
 class RecordingApp : public MyApp {
 public:
     std::vector<std::string> shownExceptions;
+    // Caption, then text.
+    std::vector<std::pair<std::string, std::string>> shownMessages;
+    std::function<std::shared_ptr<IUpdater>(UpdaterInjected*)> makeUpdater;
 
 protected:
     void ShowStartupException(const wxString& message) override {
         shownExceptions.push_back(message.utf8_string());
+    }
+    void ShowMessage(const wxString& text, const wxString& caption) override {
+        shownMessages.emplace_back(caption.utf8_string(), text.utf8_string());
+    }
+    std::shared_ptr<IUpdater> CreateUpdater(UpdaterInjected* services) override {
+        return makeUpdater ? makeUpdater(services) : MyApp::CreateUpdater(services);
     }
 };
 
@@ -41,6 +108,7 @@ protected:
         for (auto& a : args_) argvStore_.push_back(a.data());
         argc_ = static_cast<int>(argvStore_.size());
         app_ = new RecordingApp();
+        app_->makeUpdater = makeUpdater_;
         wxApp::SetInstance(app_);
         if (!wxEntryStart(argc_, argvStore_.data())) return false;
         started_ = true;
@@ -69,6 +137,7 @@ protected:
     std::vector<char*> argvStore_;
     int argc_ = 0;
     RecordingApp* app_ = nullptr;
+    std::function<std::shared_ptr<IUpdater>(UpdaterInjected*)> makeUpdater_;
     bool started_ = false;
     bool running_ = false;
 };
@@ -158,6 +227,50 @@ TEST_F(MyAppTest, SettingsThatCannotBeSavedDoNotStopShutdown) {
     data_.write("KorvidCache/config.json.txt/in-the-way", "x");
     EXPECT_NO_THROW(Close());
     EXPECT_FALSE(PathExists(data_.file("KorvidCache/config.json.txt.tmp")));
+}
+
+class MyAppExitTest : public MyAppTest {
+protected:
+    // Starts with -d over an updater that notes what it sees and then runs
+    // atExit inside its exit hook.
+    bool StartWithProbe(std::function<void()> atExit = nullptr) {
+        makeUpdater_ = [this, atExit](UpdaterInjected* services) {
+            return std::make_shared<ExitProbeUpdater>(services, &record_, SettingsPath(), atExit);
+        };
+        return Start({"-d"});
+    }
+
+    ExitRecord record_;
+};
+
+// The settings are on disk before the update is handed over, and every
+// service the updater was given still answers then; the updater goes after.
+TEST_F(MyAppExitTest, TheUpdateIsHandedOverAfterSavingAndBeforeAnyRelease) {
+    ASSERT_TRUE(StartWithProbe());
+    EXPECT_EQ(record_.relaunchArgs, std::list<std::wstring>{L"-d"});
+    EXPECT_TRUE(record_.events.empty());
+    Close();
+    EXPECT_EQ(record_.events, (std::vector<std::string>{"exit", "updater released"}));
+    EXPECT_EQ(record_.settingsAtExit, R"({"config_v1":{"DevEnabled":"1"}})");
+    EXPECT_TRUE(record_.servicesAnswered);
+}
+
+// The updater's box for a relaunch program that did not start is the
+// toolkit's, shown while shutdown goes on.
+TEST_F(MyAppExitTest, ARelaunchThatDoesNotStartIsShownInAMessageBox) {
+    ASSERT_TRUE(StartWithProbe([] { vek_message_box("Updater failed to start.  errno is 2", "Error!"); }));
+    Close();
+    EXPECT_EQ(app_->shownMessages,
+              (std::vector<std::pair<std::string, std::string>>{{"Error!", "Updater failed to start.  errno is 2"}}));
+    EXPECT_EQ(record_.events, (std::vector<std::string>{"exit", "updater released"}));
+}
+
+TEST_F(MyAppExitTest, AnUpdaterThatThrowsAtExitIsShownAndShutdownGoesOn) {
+    ASSERT_TRUE(StartWithProbe([] { throw std::runtime_error("Trying to instantiate VekProcess failed"); }));
+    EXPECT_NO_THROW(Close());
+    EXPECT_EQ(app_->shownMessages,
+              (std::vector<std::pair<std::string, std::string>>{{"Error!", "Trying to instantiate VekProcess failed"}}));
+    EXPECT_EQ(record_.events, (std::vector<std::string>{"exit", "updater released"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The cache folder and the small services: file utility, platform, timer.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "app/CacheDir.h"
@@ -72,6 +73,28 @@ TEST_F(FileUtilTest, CreateReplacesAnExistingLongerFile) {
     EXPECT_EQ(StreamHelpers::StreamToString(stream.get()), "new");
     stream.reset();
     EXPECT_EQ(ReadFileBytes(path), "new");
+}
+
+// A link at the path (a dangling one too) is replaced by the new file; the
+// file it points to is neither written nor made.
+TEST_F(FileUtilTest, CreateReplacesALinkInsteadOfWritingThroughIt) {
+    const std::string victim = dir_.write("outside/victim", "precious");
+    const struct {
+        const char* name;
+        std::string pointsTo;
+    } cases[] = {{"link.zip", victim}, {"dangling.zip", dir_.file("outside/made")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_.file(c.name);
+        std::filesystem::create_symlink(c.pointsTo, path);
+        auto stream = files_->Create(Wide(path));
+        ASSERT_EQ(stream->Write("new", 3), 3u);
+        stream.reset();
+        EXPECT_FALSE(std::filesystem::is_symlink(path));
+        EXPECT_EQ(ReadFileBytes(path), "new");
+    }
+    EXPECT_EQ(ReadFileBytes(victim), "precious");
+    EXPECT_FALSE(PathExists(dir_.file("outside/made")));
 }
 
 TEST_F(FileUtilTest, OpenAndReadFileGiveTheContent) {

@@ -15,7 +15,8 @@ namespace korvid_test {
 
 namespace {
 
-// Members come from the file argv[2] as "<hex name> <d|s> <length>\n<bytes>".
+// Members come from the file argv[2] as
+// "<hex name> <method> <unix mode> <host system> <length>\n<bytes>".
 const char* const kPythonWriter = R"PY(
 import sys, zipfile
 data = open(sys.argv[2], 'rb').read()
@@ -23,14 +24,19 @@ pos = 0
 with zipfile.ZipFile(sys.argv[1], 'w') as z:
     while pos < len(data):
         nl = data.index(b'\n', pos)
-        hname, method, length = data[pos:nl].split(b' ')
+        hname, method, mode, system, length = data[pos:nl].split(b' ')
         pos = nl + 1
         body = data[pos:pos + int(length)]
         pos += int(length)
         name = bytes.fromhex(hname.decode()).decode('utf-8', 'surrogateescape')
         info = zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0))
-        info.compress_type = zipfile.ZIP_DEFLATED if method == b'd' else zipfile.ZIP_STORED
-        info.external_attr = ((0o40755 << 16) | 0x10) if name.endswith('/') else (0o100644 << 16)
+        info.compress_type = int(method)
+        mode = int(mode)
+        if name.endswith('/'):
+            info.external_attr = ((0o40000 | (mode or 0o755)) << 16) | 0x10
+        else:
+            info.external_attr = (0o100000 | (mode or 0o644)) << 16
+        info.create_system = int(system)
         z.writestr(info, body)
 )PY";
 
@@ -71,8 +77,9 @@ void MakeZipPython(const std::string& path, const std::vector<ZipMember>& member
     std::string listing;
     for (const auto& m : members) {
         listing += vekm::bin2hex(m.name.data(), m.name.size());
-        listing += m.deflate ? " d " : " s ";
-        listing += std::to_string(m.data.size()) + "\n" + m.data;
+        const int method = m.method >= 0 ? m.method : m.deflate ? 8 : 0;
+        listing += " " + std::to_string(method) + " " + std::to_string(m.unix_mode) + " " +
+                   std::to_string(m.create_system) + " " + std::to_string(m.data.size()) + "\n" + m.data;
     }
     std::string listingPath = path + ".members";
     {

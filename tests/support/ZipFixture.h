@@ -12,6 +12,14 @@ struct ZipMember {
     std::string name;  // stored as given; a trailing "/" makes a folder entry
     std::string data;
     bool deflate = true;
+    // For odd cases: a compression method number other than deflate (8) or
+    // stored (0) that Python can write, e.g. 12 bzip2 or 14 lzma (-1: use
+    // deflate above); the Unix mode recorded in the external attributes
+    // (0: 0644 for files, 0755 for folders); the host system that made the
+    // member (3 Unix, 0 MS-DOS).
+    int method = -1;
+    uint32_t unix_mode = 0;
+    int create_system = 3;
 };
 
 struct CommandResult {

@@ -26,6 +26,8 @@ UpdaterHarness::UpdaterHarness() {
     cache = dir.mkdir("cache");
     files.cacheDir = W(cache);
     files.currentDir = W(dir.mkdir("manager home"));
+    realDownloads = DownloaderFactory::CreateInstance();
+    downloads.fallback = realDownloads.get();
     manifests = ManifestFactory::CreateInstance();
     version = Version::CreateInstance(1, 0, 25);
     state = UpdaterState::CreateInstance();
@@ -40,6 +42,10 @@ UpdaterHarness::UpdaterHarness() {
     Manager().major = 1;
     Manager().minor = 0;
     Manager().build = 25;
+    for (auto& channel : ctrl.manager) {
+        for (auto& section : channel) section.url = "http://127.0.0.1:9/files/manager.zip";
+    }
+    for (auto& section : ctrl.launcher) section.url = "http://127.0.0.1:9/files/launcher.zip";
 }
 
 UpdaterHarness::~UpdaterHarness() {
@@ -60,12 +66,28 @@ void UpdaterHarness::Describe(CtrlFileUpdateSection& section, int64_t major, int
     section.url = url;
 }
 
-void UpdaterHarness::Offer(CtrlFileUpdateSection& section, int64_t major, int64_t minor, int64_t build,
-                           const std::string& bytes, const std::string& url) {
+LocalHttpServer& UpdaterHarness::Server() {
+    if (!server) server.reset(new LocalHttpServer(dir.mkdir("served")));
+    return *server;
+}
+
+std::string UpdaterHarness::Offer(CtrlFileUpdateSection& section, int64_t major, int64_t minor, int64_t build,
+                                  const std::string& bytes, const std::string& name) {
+    std::string url = Server().Url("/files/" + name);
+    dir.write("served/" + name, bytes);
+    Describe(section, major, minor, build, bytes, url);
+    return url;
+}
+
+std::string UpdaterHarness::OfferScripted(CtrlFileUpdateSection& section, int64_t major, int64_t minor,
+                                          int64_t build, const std::string& bytes, const std::string& name) {
+    // Port 9 (discard) is never contacted: the script answers instead.
+    std::string url = "http://127.0.0.1:9/files/" + name;
     Describe(section, major, minor, build, bytes, url);
     DownloadScript script;
     script.body = bytes;
     downloads.scripts[url] = script;
+    return url;
 }
 
 void UpdaterHarness::PlaceLocalLauncher(const std::string& name, const std::string& bytes, uint32_t major,

@@ -21,6 +21,7 @@
 #include "app/IPlatform.h"
 #include "app/ITimer.h"
 #include "app/IUnzipFactory.h"
+#include "support/LocalHttpServer.h"
 #include "support/TempDir.h"
 #include "support/ZipFixture.h"
 #include "updater/ICtrlFile.h"
@@ -29,6 +30,7 @@
 #include "updater/IUpdaterState.h"
 #include "updater/IUpdaterUtil.h"
 #include "updater/IUpdaterUtilHelper.h"
+#include "updater/DownloaderFactory.h"
 #include "updater/ManifestFactory.h"
 #include "updater/Updater.h"
 #include "updater/UpdaterInjected.h"
@@ -262,9 +264,16 @@ public:
     // Fills a section describing bytes at url.
     static void Describe(CtrlFileUpdateSection& section, int64_t major, int64_t minor, int64_t build,
                          const std::string& bytes, const std::string& url);
-    // Describes bytes and serves them by script at url.
-    void Offer(CtrlFileUpdateSection& section, int64_t major, int64_t minor, int64_t build, const std::string& bytes,
-               const std::string& url);
+    // Describes bytes and serves them as the file name from the local HTTP
+    // server, through the real Downloader. Returns the URL.
+    std::string Offer(CtrlFileUpdateSection& section, int64_t major, int64_t minor, int64_t build,
+                      const std::string& bytes, const std::string& name);
+    // The same, served by a scripted download (no network) at a URL that
+    // ends with name.
+    std::string OfferScripted(CtrlFileUpdateSection& section, int64_t major, int64_t minor, int64_t build,
+                              const std::string& bytes, const std::string& name);
+    // The local server, started on first use; serves the folder "served".
+    LocalHttpServer& Server();
     // The cache folder holds a launcher archive and its manifest.
     void PlaceLocalLauncher(const std::string& name, const std::string& bytes, uint32_t major, uint32_t minor,
                             uint32_t build);
@@ -289,6 +298,8 @@ public:
     ManualTimer timer;
     ReaderUnzipFactory unzip;
     RecordingDownloaderFactory downloads;
+    std::shared_ptr<IDownloaderFactory> realDownloads;
+    std::unique_ptr<LocalHttpServer> server;
     std::shared_ptr<IManifestFactory> manifests;
     std::shared_ptr<IVersion> version;
     std::shared_ptr<IUpdaterState> state;

@@ -65,8 +65,13 @@ TEST_F(UpdaterUtilTest, UpdateIsAvailableWhenAnyVersionPartDiffers) {
         s.major = r.major;
         s.minor = r.minor;
         s.build = r.build;
+        s.url = "http://127.0.0.1:9/files/x.zip";
         EXPECT_EQ(UpdaterUtil::IsUpdateAvailable(&s, v.get()), r.available);
     }
+    // A section the control file does not give offers nothing, although its
+    // version 0.0.0 differs.
+    CtrlFileUpdateSection missing;
+    EXPECT_FALSE(UpdaterUtil::IsUpdateAvailable(&missing, v.get()));
 }
 
 TEST_F(UpdaterUtilTest, PackagesReadTheirSectionOfTheChannelAndLinuxPlatform) {

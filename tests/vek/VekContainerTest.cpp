@@ -183,20 +183,58 @@ TEST(VekContainerTest, NonZeroReservedFieldRefusesTheBlobAndReportsIt) {
     EXPECT_EQ(id, 1u);
 }
 
-TEST(VekContainerTest, DamagedIndexNeitherHangsNorOverrunsTheIndex) {
-    // A blob count far beyond what the file holds: the header still reads,
-    // the index stops where the file ends, and jumps beyond it are refused.
-    std::string file = BuildContainer({{240, "abc"}, {1, "defg"}});
-    vekm::write_lile64(&file[20], uint64_t(1) << 60);
-    Reader reader(file);
-    ASSERT_TRUE(reader.container->ReadHeader());
-    EXPECT_EQ(reader.container->GetBlobCount(), uint64_t(1) << 60);
-    EXPECT_TRUE(reader.container->JumpToBlob(1));
-    EXPECT_FALSE(reader.container->JumpToBlob(2));
-    ASSERT_TRUE(reader.container->JumpToBlob(0));
-    uint32_t id = 0;
-    EXPECT_EQ(reader.ReadBlob(id), "abc");
-    EXPECT_EQ(id, 240u);
+// The index ends the file and every blob header lies before it, so a header
+// whose count cannot fit is damaged (or hostile) and is refused before any of
+// the index is read.
+TEST(VekContainerTest, BlobCountThatCannotFitTheFileIsRefused) {
+    const std::string good = BuildContainer({{240, "abc"}, {1, "defg"}});
+    const uint64_t indexOffset = U64At(good, 28);
+    const struct {
+        const char* name;
+        uint64_t count;
+        uint64_t indexOffset;
+        bool reads;
+    } cases[] = {
+        {"as written", 2, indexOffset, true},
+        {"no blobs, index anywhere", 0, uint64_t(1) << 40, true},
+        {"one entry more than the file holds", 3, indexOffset, false},
+        {"2^60 blobs", uint64_t(1) << 60, indexOffset, false},
+        {"2^60 blobs with the index on the first blob", uint64_t(1) << 60, 36, false},
+        {"index beyond the end", 1, good.size() + 8, false},
+        {"index inside the header", 1, 20, false},
+        {"fewer blobs, index on the last entry", 1, good.size() - 8, true},
+        // The index fits after offset 68, but only one blob header before it.
+        {"blobs cannot fit before the index", 2, 36 + 32, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = good;
+        vekm::write_lile64(&file[20], c.count);
+        vekm::write_lile64(&file[28], c.indexOffset);
+        Reader reader(file);
+        EXPECT_EQ(reader.container->ReadHeader(), c.reads);
+    }
+}
+
+// A sparse 1 GiB image whose header claims 2^60 blobs with the index right
+// after the header: read as asked, its whole content would be index.
+TEST(VekContainerTest, HugeImageWithDamagedCountIsRefusedWithoutReadingIt) {
+    korvid_test::TempDir dir;
+    const std::string path = dir.file("big.ldimg");
+    {
+        auto file = VekFileStreamFactory::CreateInstanceFileStream(path, VEK_OPEN_READWRITE);
+        ASSERT_TRUE(korvid_test::WriteContainerBlobs(file.get(), {{240, "2LDI{}"}}));
+        file->Truncate(uint64_t(1) << 30);
+        ASSERT_TRUE(file->Seek(20, VEK_SEEK_START));
+        uint8_t header[16];
+        vekm::write_lile64(header, uint64_t(1) << 60);
+        vekm::write_lile64(header + 8, 36);
+        ASSERT_EQ(file->Write(header, sizeof header), sizeof header);
+    }
+    auto stream = VekFileStreamFactory::CreateInstance(path, VEK_OPEN_READ);
+    auto container = VekContainerFactory::CreateInstance(stream.get(), false);
+    EXPECT_FALSE(container->ReadHeader());
+    EXPECT_EQ(stream->GetPosition(), 36u) << "nothing read beyond the header";
 }
 
 TEST(VekContainerTest, VerifyUsesTheGivenBlockSizeUpToFourMebibytes) {

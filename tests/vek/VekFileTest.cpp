@@ -52,7 +52,7 @@ TEST(VekOpenTest, ModesOnMissingFile) {
     const struct {
         int mode;
         bool opens;
-    } cases[] = {{0, false}, {1, true}, {2, true}, {3, true}, {4, false}, {-1, false}};
+    } cases[] = {{0, false}, {1, true}, {2, true}, {3, true}, {4, true}, {5, false}, {-1, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         const std::string path = dir.file("missing" + std::to_string(c.mode));
@@ -140,6 +140,48 @@ TEST(VekOpenTest, NamedPipeIsRefusedAtOnceInsteadOfBlocking) {
     EXPECT_EQ(vek_open(fifo, VEK_OPEN_READWRITE), nullptr);
 }
 
+// Whatever already has the name, the new file is not made: above all no
+// write goes through a link someone planted into a file elsewhere.
+TEST(VekOpenTest, CreateNewRefusesEveryExistingEntry) {
+    TempDir dir;
+    const std::string outside = dir.write("outside/secret", "keep");
+    dir.write("drive/file", "old");
+    dir.mkdir("drive/folder");
+    fs::create_symlink(outside, dir.file("drive/link"));
+    fs::create_symlink(dir.file("outside/new"), dir.file("drive/dangling"));
+    for (const char* name : {"file", "folder", "link", "dangling"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(vek_open(dir.file(std::string("drive/") + name), VEK_OPEN_CREATE_NEW), nullptr);
+    }
+    EXPECT_EQ(ReadFileBytes(outside), "keep");
+    EXPECT_EQ(ReadFileBytes(dir.file("drive/file")), "old");
+    EXPECT_FALSE(PathExists(dir.file("outside/new"))) << "a dangling link's target is not created";
+
+    Io io(vek_open(Wide(dir.file("drive/new")), VEK_OPEN_CREATE_NEW));
+    ASSERT_NE(io, nullptr);
+    ASSERT_TRUE(vek_write("abc", 3, nullptr, io.get()));
+    ASSERT_TRUE(vek_seek(0, VEK_SEEK_START, io.get()));
+    char buf[4] = {};
+    uint32_t got = 0;
+    ASSERT_TRUE(vek_read(buf, sizeof buf, &got, io.get()));
+    EXPECT_EQ(std::string(buf, got), "abc") << "made for reading and writing";
+}
+
+// A device read as a small file never ends (/dev/zero) or is no file at all;
+// neither it nor a link to it opens, in any mode.
+TEST(VekOpenTest, DevicesAndLinksToThemAreRefused) {
+    TempDir dir;
+    fs::create_symlink("/dev/zero", dir.file("policy.json.txt"));
+    for (const std::string& path : {std::string("/dev/zero"), std::string("/dev/null"), dir.file("policy.json.txt")}) {
+        SCOPED_TRACE(path);
+        for (open_type mode : {VEK_OPEN_READ, VEK_OPEN_READWRITE, VEK_OPEN_WRITE, VEK_OPEN_APPEND}) {
+            SCOPED_TRACE(mode);
+            EXPECT_EQ(vek_open(path, mode), nullptr);
+        }
+        EXPECT_FALSE(vek_file_exists(path));
+    }
+}
+
 TEST(VekOpenTest, WidePathsReachTheDiscAsUtf8) {
     TempDir dir;
     const std::wstring path = Wide(dir.path()) + L"/caf\u00e9.txt";
@@ -150,6 +192,37 @@ TEST(VekOpenTest, WidePathsReachTheDiscAsUtf8) {
     }
     EXPECT_EQ(ReadFileBytes(dir.file("caf\xC3\xA9.txt")), "ok");
     EXPECT_TRUE(vek_file_exists(path));
+}
+
+// While a file is open in any mode, other openers may read it but not write
+// it (two running copies of the program must not empty each other's files).
+TEST(VekOpenTest, WhileAFileIsHeldOthersMayOnlyRead) {
+    TempDir dir;
+    const std::string path = dir.write("held", "contents");
+    const open_type modes[] = {VEK_OPEN_READ, VEK_OPEN_READWRITE, VEK_OPEN_WRITE, VEK_OPEN_APPEND};
+    for (open_type held : modes) {
+        dir.write("held", "contents");
+        Io holder(vek_open(path, held));
+        ASSERT_NE(holder, nullptr);
+        for (open_type second : modes) {
+            SCOPED_TRACE("held in mode " + std::to_string(held) + ", opened in mode " + std::to_string(second));
+            Io other(vek_open(Wide(path), second));
+            EXPECT_EQ(second == VEK_OPEN_READ, other != nullptr);
+        }
+        if (held != VEK_OPEN_WRITE) {
+            EXPECT_EQ(ReadFileBytes(path), "contents") << "emptied under a holder in mode " << held;
+        }
+    }
+    // Once every holder has let go, a writer gets it again.
+    Io writer(vek_open(path, VEK_OPEN_WRITE));
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(SizeOf(writer.get()), 0u);
+    // Two readers together still keep a writer out.
+    writer.reset();
+    Io reader1(vek_open(path, VEK_OPEN_READ)), reader2(vek_open(path, VEK_OPEN_READ));
+    ASSERT_TRUE(reader1 && reader2);
+    reader1.reset();
+    EXPECT_EQ(vek_open(path, VEK_OPEN_APPEND), nullptr);
 }
 
 TEST(VekSeekTest, BeforeTheStartFailsBeyondTheEndSucceeds) {

@@ -3,6 +3,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/LocalHttpServer.h"
 #include "support/ScriptedPeer.h"
@@ -486,6 +488,104 @@ TEST_F(VekHttpScriptedTest, NewRequestResetsResponseButNotBroken) {
     EXPECT_EQ(http().GetResultCode(), 0);
     char b;
     EXPECT_EQ(http().Receive(&b, 1, nullptr, 0), STREAM_MSG_ERROR);
+}
+
+// --- Hostile servers ---
+
+// Numbers beyond 32 bits would wrap: a Content-Length of 2^32 + 1 read as 1
+// takes a cut body for whole, a chunk size of 2^32 read as 0 ends the body.
+TEST_F(VekHttpScriptedTest, SizesBeyondThirtyTwoBitsFailTheResponse) {
+    const struct {
+        const char* name;
+        std::string response;
+        StreamMsg headers;
+        StreamMsg body;
+    } cases[] = {
+        {"largest Content-Length", "HTTP/1.1 200 OK\r\nContent-Length: 4294967295\r\n\r\n", STREAM_MSG_DONE,
+         STREAM_MSG_ERROR},
+        {"Content-Length 2^32 + 1", "HTTP/1.1 200 OK\r\nContent-Length: 4294967297\r\n\r\nx", STREAM_MSG_ERROR,
+         STREAM_MSG_ERROR},
+        {"chunk size 2^32", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n100000000\r\nabc\r\n0\r\n\r\n",
+         STREAM_MSG_DONE, STREAM_MSG_ERROR},
+        {"largest chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nffffffff\r\nabc", STREAM_MSG_DONE,
+         STREAM_MSG_ERROR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Respond(c.response);
+        ASSERT_EQ(x_->Headers(), c.headers);
+        // A largest size is taken; the server then closes short of it.
+        peer_.CloseConnection();
+        std::string body;
+        EXPECT_EQ(x_->Body(body), c.body);
+    }
+}
+
+// Keeps sending `unit` from a thread of its own until the client goes away:
+// a server whose headers, trailer or body never end. The client's connection
+// is dropped first when the object goes, so the thread always ends.
+class EndlessSender {
+public:
+    EndlessSender(ScriptedPeer& peer, std::unique_ptr<Exchange>& client, std::string unit)
+        : client_(client), thread_([&peer, unit] {
+              while (peer.Send(unit)) {
+              }
+          }) {}
+    ~EndlessSender() {
+        client_.reset();
+        thread_.join();
+    }
+
+private:
+    std::unique_ptr<Exchange>& client_;
+    std::thread thread_;
+};
+
+TEST_F(VekHttpScriptedTest, EndlessHeaderLinesFailTheResponse) {
+    Respond("HTTP/1.1 200 OK\r\n");
+    EndlessSender sender(peer_, x_, "X-Filler: " + std::string(1000, 'a') + "\r\n");
+    // Each call reads at most the header block bound, so the loop is short.
+    StreamMsg m = STREAM_MSG_TIMEOUT;
+    for (int i = 0; i < 100 && m == STREAM_MSG_TIMEOUT; ++i) m = http().GetHeaders(5000);
+    EXPECT_EQ(m, STREAM_MSG_ERROR);
+    char b;
+    EXPECT_EQ(http().Receive(&b, 1, nullptr, 0), STREAM_MSG_ERROR);
+}
+
+TEST_F(VekHttpScriptedTest, EndlessTrailerFailsTheResponse) {
+    Respond("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n");
+    ASSERT_EQ(x_->Headers(), STREAM_MSG_DONE);
+    EndlessSender sender(peer_, x_, "X-Trailer: " + std::string(1000, 't') + "\r\n");
+    std::string body;
+    EXPECT_EQ(x_->Body(body, 3), STREAM_MSG_ERROR);
+    EXPECT_EQ(body, "abc");
+}
+
+TEST_F(VekHttpScriptedTest, FillBufOnAnEndlessBodyStopsAtItsBound) {
+    Respond("HTTP/1.1 200 OK\r\n\r\n");
+    ASSERT_EQ(x_->Headers(), STREAM_MSG_DONE);
+    EndlessSender sender(peer_, x_, std::string(64 * 1024, 'b'));
+    std::string text;
+    StreamMsg m = STREAM_MSG_TIMEOUT;
+    for (int i = 0; i < 1000 && m == STREAM_MSG_TIMEOUT; ++i) m = http().FillBuf(text, 5000);
+    EXPECT_EQ(m, STREAM_MSG_ERROR);
+    EXPECT_GT(text.size(), vek_http::kMaxFillBufBytes);
+    EXPECT_LE(text.size(), vek_http::kMaxFillBufBytes + 1024);
+}
+
+// One byte per chunk, each behind a long size line: a call ends once its
+// framing passes the line bound instead of filling the whole buffer.
+TEST_F(VekHttpScriptedTest, TinyChunksWithLongSizeLinesEndTheCallEarly) {
+    Respond("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+    ASSERT_EQ(x_->Headers(), STREAM_MSG_DONE);
+    EndlessSender sender(peer_, x_, "1;" + std::string(1000, 'e') + "\r\nz\r\n");
+    std::vector<char> buffer(1 << 20);
+    uint32_t got = 0;
+    EXPECT_EQ(http().Receive(buffer.data(), uint32_t(buffer.size()), &got, 5000), STREAM_MSG_DONE);
+    EXPECT_GT(got, 0u);
+    EXPECT_LE(got, vek_http::kMaxLineLength / 1000 + 1);
+    EXPECT_EQ(std::string(buffer.data(), got), std::string(got, 'z'));
 }
 
 }  // namespace

@@ -261,10 +261,11 @@ TEST(VekProcess, CloseStdIOThreadsReleasesABlockedWriter) {
     auto p = NewProcess();
     ASSERT_TRUE(p->Launch(Args{"/usr/bin/head", "-c", std::to_string(12u << 20), "/dev/zero"}, true, false, false));
     EXPECT_EQ(2, p->Wait(nullptr, 300));
+    // Nothing more than this call: the reader lets go of the pipe, so the
+    // writer fails and ends.
     p->CloseStdIOThreads();
-    Concrete(p)->Shutdown();
-    // With our end gone the writer fails and ends.
     EXPECT_NE(0u, WaitExit(*p));
+    EXPECT_LE(p->ReadStdOutEx(true).size(), size_t{12u << 20});
 }
 
 TEST(VekProcess, FinalReadDrainsAReaderParkedOnAFullText) {

@@ -41,6 +41,19 @@ TEST(VekMemStreamTest, EmptyStreamSeekAndWriteBeyondTheEndLeavesZeroGap) {
     EXPECT_EQ(ReadAll(*s), std::string(5, '\0') + "ab");
 }
 
+TEST(VekMemStreamTest, EmptyWritePastTheEndStillFillsTheGap) {
+    auto s = VekMemStream::CreateInstance("abc", 3);
+    ASSERT_TRUE(s->Seek(6, VEK_SEEK_START));
+    EXPECT_EQ(s->Write("", 0), 0u);
+    EXPECT_EQ(s->GetLength(), 6u);
+    EXPECT_EQ(s->GetPosition(), 6u);
+    // Inside the data an empty write changes nothing.
+    ASSERT_TRUE(s->Seek(1, VEK_SEEK_START));
+    EXPECT_EQ(s->Write(nullptr, 0), 0u);
+    ASSERT_TRUE(s->Seek(0, VEK_SEEK_START));
+    EXPECT_EQ(ReadAll(*s), std::string("abc") + std::string(3, '\0'));
+}
+
 TEST(VekMemStreamTest, WriteInsideOverwritesAndAcrossTheEndExtends) {
     auto s = VekMemStream::CreateInstance("hello", 5);
     ASSERT_NE(s, nullptr);
@@ -142,6 +155,38 @@ TEST(StreamHelpersTest, StreamToStringReadsBlocksUntilOneComesBackShort) {
     ASSERT_TRUE(middle.Seek(6, VEK_SEEK_START));
     EXPECT_EQ(StreamHelpers::StreamToString(&middle), "6789");
     EXPECT_EQ(StreamHelpers::StreamToString(nullptr), "");
+}
+
+TEST(StreamHelpersTest, LimitedReadTakesAtMostOneByteBeyondTheLimit) {
+    const struct {
+        const char* name;
+        size_t size;
+        size_t limit;
+        bool fits;
+        size_t bytesRead;
+    } cases[] = {
+        {"empty", 0, 10, true, 0},
+        {"under the limit", 9, 10, true, 9},
+        {"exactly the limit", 10, 10, true, 10},
+        {"one byte over", 11, 10, false, 11},
+        {"far over", 1 << 20, 10000, false, 10001},
+        {"limit of whole blocks", 3 * 4096, 2 * 4096, false, 2 * 4096 + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes(c.size, '\0');
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+        CountingStream s(bytes);
+        std::string text = "stale";
+        EXPECT_EQ(StreamHelpers::StreamToStringLimited(&s, c.limit, text), c.fits);
+        EXPECT_EQ(text, c.fits ? bytes : std::string());
+        size_t total = 0;
+        for (uint32_t got : s.reads) total += got;
+        EXPECT_EQ(total, c.bytesRead);
+    }
+    std::string text = "stale";
+    EXPECT_TRUE(StreamHelpers::StreamToStringLimited(nullptr, 10, text));
+    EXPECT_EQ(text, "");
 }
 
 // --- file streams ---

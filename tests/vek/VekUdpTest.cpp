@@ -102,6 +102,28 @@ TEST(VekUdpPortTest, TakenPortGivesNoEndpoint) {
     EXPECT_EQ(VekUdpFactory::GetInstance(held.port(), true), nullptr);
 }
 
+// A port beyond 16 bits must not wrap around to the port it would name
+// modulo 65536 (here one that is free and would bind).
+TEST(VekUdpPortTest, PortsBeyondSixteenBitsAreRefused) {
+    const uint32_t port = FreeUdpPort();
+    const uint32_t wrapped = port + 65536;
+    EXPECT_EQ(VekUdpReceiver::GetInstance(wrapped), nullptr);
+    EXPECT_EQ(VekUdp::GetInstance(wrapped, false), nullptr);
+    EXPECT_EQ(VekUdpFactory::GetInstance(wrapped, false), nullptr);
+    EXPECT_EQ(VekUdpSender::GetInstance(wrapped, "127.0.0.1", false), nullptr);
+
+    auto receiver = VekUdpReceiver::GetInstance(port);
+    ASSERT_NE(receiver, nullptr);
+    auto udp = VekUdp::GetInstance(FreeUdpPort(), false);
+    ASSERT_NE(udp, nullptr);
+    EXPECT_THROW_MSG(udp->SendPacketToEx("wrapped", "127.0.0.1", wrapped), "SendPacketTo failed: -1");
+    udp->SendPacketToEx("direct", "127.0.0.1", port);
+    std::string data, sender;
+    ASSERT_EQ(receiver->RecvPacket(data, sender, 5000), NET_RESULT_DONE);
+    // Only the datagram sent to the real port arrived.
+    EXPECT_EQ(data, "direct");
+}
+
 TEST(VekUdpSenderTest, FactoryRefusesWhatIsNoAddress) {
     EXPECT_EQ(VekUdpSender::GetInstance(2023, "not an address", false), nullptr);
     EXPECT_NE(VekUdpSender::GetInstance(2023, "255.255.255.255", true), nullptr);

@@ -14,6 +14,8 @@ Routes:
   /echo                   the request line and headers as received, as body
   /files/<name>           a file from --root, with ETag (quoted MD5) and
                           Last-Modified, answering 304 like /cond; 404 if absent
+  /updates/<name>         the file updates/<name> under --root, like /files
+                          (the update server's own path)
 Every response carries "Connection: close".
 """
 import argparse
@@ -98,6 +100,8 @@ class Handler(BaseHTTPRequestHandler):
             self.send_body(200, head.encode("latin-1"))
         elif route == "files" and args and self.root:
             self.serve_file("/".join(args))
+        elif route == "updates" and args and self.root:
+            self.serve_file("/".join(parts))
         else:
             self.send_body(404, b"not found")
 

@@ -159,12 +159,12 @@ TEST_F(DiscImageScannerTest, ForeignAndMissingFilesFail) {
 }
 
 TEST_F(DiscImageScannerTest, VersionTwoPayloadCutShortFails) {
-    // The ID blob claims more JSON than the file holds.
+    // The ID blob claims more JSON than the file holds after it.
     const std::string path = dir.file("cut.ldimg");
     WriteContainer(path, {{240, IdPayloadV2(R"({"d_id": "7"})")}});
     std::string bytes = korvid_test::ReadFileBytes(path);
-    vekm::write_lile64(&bytes[36], 5000);
-    dir.write("cut.ldimg", bytes.substr(0, 36 + 32 + 20));
+    vekm::write_lile64(&bytes[36], 40);
+    dir.write("cut.ldimg", bytes);
     EXPECT_THROW_MSG(Scan(path), "unexpected error reading JSON data");
 
     vekm::write_lile64(&bytes[36], uint64_t(1) << 62);  // no buffer of that size is attempted

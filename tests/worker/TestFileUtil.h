@@ -19,8 +19,8 @@ public:
     using Hook = std::function<void(const std::wstring& path)>;
 
     std::shared_ptr<IBlockingStream> Create(const std::wstring& path) override {
-        if (vek_file_exists(path)) vek_delete(path);
-        return VekFileStreamFactory::CreateInstance(path, VEK_OPEN_READWRITE);
+        vek_delete(path);
+        return VekFileStreamFactory::CreateInstance(path, VEK_OPEN_CREATE_NEW);
     }
     std::shared_ptr<IBlockingStream> Open(const std::wstring& path) override {
         return VekFileStreamFactory::CreateInstance(path, VEK_OPEN_READ);

@@ -25,6 +25,7 @@ bool WaitFor(const std::function<bool()>& condition, uint32_t timeoutMs = 5000) 
 
 TEST(WorkerTest, ErrorLogComesBackInOrderAndIsEmptiedByReading) {
     auto worker = MakeWorker();
+    ASSERT_TRUE(WaitFor([&] { return worker->DiscAndPlayerIDsSuccessfullyLoaded(); }));
     worker->GetErrorLog();  // whatever start-up logged
     worker->LogError("first");
     worker->LogError("second");

@@ -1,0 +1,628 @@
+// The signed envelope of the update control file: its cryptography with keys
+// made here, the worker's download with the cached fallback against a real
+// local HTTP server, the start-up step that publishes the control file, and
+// round trips through the publisher tool.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EnvelopeFixture.h"
+#include "TestFileUtil.h"
+#include "WorkerFixture.h"
+#include "app/IConfig.h"
+#include "app/IUnzipFactory.h"
+#include "support/EnvGuard.h"
+#include "support/LocalHttpServer.h"
+#include "support/Matchers.h"
+#include "support/TempDir.h"
+#include "support/ZipFixture.h"
+#include "vek/VekUnzipFactory.h"
+#include "vek/vekm_utf8.h"
+#include "worker/Worker.h"
+#include "worker/WorkerEnvelope.h"
+
+namespace {
+
+using korvid_test::EnvelopeMembers;
+using korvid_test::EnvelopeSpec;
+using korvid_test::EnvGuard;
+using korvid_test::MakeEnvelope;
+using korvid_test::PathExists;
+using korvid_test::ReadFileBytes;
+using korvid_test::TempDir;
+
+struct Opened {
+    bool ok = false;
+    std::string payload;
+    std::string error;
+};
+
+Opened Open(const EnvelopeMembers& m) {
+    auto bytes = [](const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); };
+    vek_buf payload;
+    Opened r;
+    r.ok = decrypt_buf(bytes(m.key), static_cast<uint32_t>(m.key.size()), bytes(m.body),
+                       static_cast<uint32_t>(m.body.size()), bytes(m.signature),
+                       static_cast<uint32_t>(m.signature.size()), payload, r.error);
+    r.payload.assign(reinterpret_cast<const char*>(payload.data_const()), payload.size());
+    return r;
+}
+
+// KORVID_UPDATE_KEY names the public half of the test's signing key.
+class EnvelopeKeyTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    const std::string keyPath = dir.write("keys/update.pem", korvid_test::PublicPem(korvid_test::SigningKey()));
+    EnvGuard key{"KORVID_UPDATE_KEY", keyPath};
+};
+
+// --- decrypt_buf ---
+
+TEST_F(EnvelopeKeyTest, AcceptsEnvelopesThatTheKeySigned) {
+    struct Case {
+        const char* name;
+        EnvelopeSpec spec;
+    };
+    std::string large(300000, 'x');
+    for (size_t i = 0; i < large.size(); i += 7) large[i] = static_cast<char>('a' + i % 26);
+    Case cases[] = {
+        {"a control file", {}},
+        {"an empty payload", {}},
+        {"a declared length below the body's (small payload)", {}},
+        {"a large payload", {}},
+        {"the largest declared length accepted", {}},
+    };
+    cases[1].spec.payload = "";
+    cases[2].spec.payload = "ab";
+    cases[2].spec.declared = 1;
+    cases[3].spec.payload = large;
+    cases[4].spec.declared = envelope_format::kMaxPayloadLength;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Opened r = Open(MakeEnvelope(c.spec));
+        EXPECT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.error, "");
+        EXPECT_EQ(r.payload, c.spec.payload);
+    }
+}
+
+TEST_F(EnvelopeKeyTest, RefusesEachFaultWithItsMessage) {
+    const std::string payload = "{\"v1\": {}}";
+    const std::string compressible(5000, 'a');
+    struct Case {
+        const char* name;
+        EnvelopeSpec spec;
+        const char* message;
+    };
+    Case cases[] = {
+        {"key member unwraps to 15 bytes", {}, "Key decryption failed."},
+        {"key member unwraps to 17 bytes", {}, "Key decryption failed."},
+        {"key member wrapped with another key", {}, "Key decryption failed."},
+        {"version byte 2", {}, "Version header mismatch."},
+        {"version byte 0", {}, "Version header mismatch."},
+        {"declared length too small for the payload", {}, "Decompression failed."},
+        {"forged declared length of 4 GiB", {}, "Decompression failed."},
+        {"declared length one above the bound", {}, "Decompression failed."},
+        {"bytes after the zlib stream", {}, "Decompression failed."},
+        {"DigestInfo naming SHA-512", {}, "Signature verification failed."},
+        {"ordinary SHA-1 DigestInfo", {}, "Signature verification failed."},
+        {"SHA-1-named DigestInfo around another payload's digest", {}, "Signature verification failed."},
+        {"signature made with another key", {}, "Signature verification failed."},
+    };
+    for (Case& c : cases) c.spec.payload = payload;
+    cases[0].spec.keyLength = 15;
+    cases[1].spec.keyLength = 17;
+    cases[2].spec.keySigner = korvid_test::OtherKey();
+    cases[3].spec.version = 2;
+    cases[4].spec.version = 0;
+    cases[5].spec.payload = compressible;
+    cases[5].spec.declared = 10;
+    cases[6].spec.declared = 0xffffffffu;
+    cases[7].spec.declared = envelope_format::kMaxPayloadLength + 1;
+    cases[8].spec.trailing = "more";
+    cases[9].spec.digestInfo = korvid_test::Sha512NamedDigestInfo(payload);
+    cases[10].spec.digestInfo = korvid_test::PlainSha1DigestInfo(payload);
+    cases[11].spec.digestInfo = korvid_test::Sha1NamedDigestInfo(payload + " ");
+    cases[12].spec.signatureSigner = korvid_test::OtherKey();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Opened r = Open(MakeEnvelope(c.spec));
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, c.message);
+        EXPECT_EQ(r.payload, "");
+    }
+}
+
+TEST_F(EnvelopeKeyTest, RefusesMembersOfTheWrongSize) {
+    const EnvelopeMembers good = MakeEnvelope({});
+    struct Case {
+        const char* name;
+        EnvelopeMembers m;
+        const char* message;
+    };
+    Case cases[] = {
+        {"empty key member", good, "Key decryption failed."},
+        {"key member one byte short", good, "Key decryption failed."},
+        {"empty body", good, "Version header mismatch."},
+        {"body of the version byte and part of the length", good, "Decompression failed."},
+        {"signature one byte short", good, "Signature verification failed."},
+        {"signature one byte long", good, "Signature verification failed."},
+    };
+    cases[0].m.key.clear();
+    cases[1].m.key.pop_back();
+    cases[2].m.body.clear();
+    cases[3].m.body.resize(3);
+    cases[4].m.signature.pop_back();
+    cases[5].m.signature.push_back('\0');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Opened r = Open(c.m);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, c.message);
+    }
+}
+
+TEST_F(EnvelopeKeyTest, NoFlippedBitOfTheBodyYieldsAPayload) {
+    EnvelopeSpec spec;
+    spec.payload = "{\"v1\": {\"dev\": {\"manager\": {}}, \"stable\": {\"manager\": {}}}}";
+    const EnvelopeMembers good = MakeEnvelope(spec);
+    for (size_t bit = 0; bit < good.body.size() * 8; ++bit) {
+        EnvelopeMembers m = good;
+        m.body[bit / 8] = static_cast<char>(m.body[bit / 8] ^ (1 << (bit % 8)));
+        const Opened r = Open(m);
+        ASSERT_FALSE(r.ok) << "bit " << bit;
+        ASSERT_TRUE(r.error == "Version header mismatch." || r.error == "Decompression failed." ||
+                    r.error == "Signature verification failed.")
+            << "bit " << bit << ": " << r.error;
+    }
+}
+
+// --- the verifying key ---
+
+TEST(EnvelopeKeyFileTest, AKeyFileThatCannotBeUsedFailsEveryEnvelopeNamingTheFile) {
+    TempDir dir;
+    EVP_PKEY* small = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(1024));
+    ASSERT_NE(small, nullptr);
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* reason;
+    };
+    const char kUnreadable[] = "Unable to read the update key file named by KORVID_UPDATE_KEY: ";
+    const char kNotAKey[] =
+        "The update key file named by KORVID_UPDATE_KEY is not a 2048-bit RSA public key in PEM form: ";
+    const Case cases[] = {
+        {"missing file", dir.file("absent.pem"), kUnreadable},
+        {"a folder", dir.mkdir("folder.pem"), kUnreadable},
+        {"not PEM", dir.write("garbage.pem", "not a key"), kNotAKey},
+        {"a private key", dir.write("private.pem", korvid_test::PrivatePem(korvid_test::SigningKey())), kNotAKey},
+        {"a 1024-bit key", dir.write("small.pem", korvid_test::PublicPem(small)), kNotAKey},
+    };
+    const EnvelopeMembers good = MakeEnvelope({});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnvGuard key("KORVID_UPDATE_KEY", c.path);
+        std::string error;
+        EXPECT_EQ(make_pub_key(error), nullptr);
+        EXPECT_EQ(error, c.reason + c.path);
+        const Opened r = Open(good);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, c.reason + c.path);
+    }
+    EVP_PKEY_free(small);
+}
+
+TEST(EnvelopeKeyFileTest, TheCompiledInKeyIsA2048BitRsaKeyAndRefusesTestEnvelopes) {
+    EnvGuard key("KORVID_UPDATE_KEY", std::nullopt);
+    std::string error;
+    EVP_PKEY* compiled = make_pub_key(error);
+    ASSERT_NE(compiled, nullptr) << error;
+    EXPECT_TRUE(EVP_PKEY_is_a(compiled, "RSA"));
+    EXPECT_EQ(EVP_PKEY_get_bits(compiled), 2048);
+    EVP_PKEY_free(compiled);
+    const Opened r = Open(MakeEnvelope({}));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "Key decryption failed.");
+}
+
+// --- the whole envelope file ---
+
+// Every byte of a small envelope archive flipped in turn. A flip inside a
+// member's bytes must always be refused; elsewhere (time stamps, attributes
+// and other zip bookkeeping that no signature covers) the archive may still
+// open, but then it yields exactly the signed payload, never another one.
+TEST_F(EnvelopeKeyTest, NoFlippedByteOfTheArchiveYieldsAnotherPayload) {
+    EnvelopeSpec spec;
+    spec.payload = "{\"v1\": 1}";
+    const EnvelopeMembers m = MakeEnvelope(spec);
+    const std::string path = dir.file("control.json.pk3");
+    korvid_test::WriteEnvelopeZip(path, "control.json", m);
+    const std::string original = ReadFileBytes(path);
+    std::vector<std::pair<size_t, size_t>> memberRanges;
+    for (const std::string* member : {&m.key, &m.body, &m.signature}) {
+        const size_t at = original.find(*member);
+        ASSERT_NE(at, std::string::npos);
+        memberRanges.emplace_back(at, at + member->size());
+    }
+    const std::string tampered = dir.file("tampered.pk3");
+    size_t opened = 0;
+    for (size_t i = 0; i < original.size(); ++i) {
+        std::string bytes = original;
+        bytes[i] = static_cast<char>(~bytes[i]);
+        dir.write("tampered.pk3", bytes);
+        bool inMember = false;
+        for (const auto& range : memberRanges) inMember = inMember || (i >= range.first && i < range.second);
+        Opened r;
+        try {
+            auto archive = VekUnzipFactory::CreateInstance(vekm::FromUTF8ExW(tampered));
+            const vek_buf key = archive->ReadFile("control.json.key");
+            const vek_buf body = archive->ReadFile("control.json.bf");
+            const vek_buf sig = archive->ReadFile("control.json.sig");
+            vek_buf payload;
+            r.ok = decrypt_buf(key.data_const(), key.size(), body.data_const(), body.size(), sig.data_const(),
+                               sig.size(), payload, r.error);
+            r.payload.assign(reinterpret_cast<const char*>(payload.data_const()), payload.size());
+        } catch (const std::runtime_error&) {
+            r.ok = false;
+        }
+        if (!r.ok) continue;
+        ++opened;
+        ASSERT_FALSE(inMember) << "a flipped member byte at " << i << " verified";
+        ASSERT_EQ(r.payload, spec.payload) << "byte " << i;
+    }
+    // Most positions are refused; the ones that open are bookkeeping only.
+    EXPECT_LT(opened, original.size() / 4);
+}
+
+// --- the worker's download and cache ---
+
+class FakeConfig : public IConfig {
+public:
+    void Save(IBlockingStream*) override {}
+    void Load(IBlockingStream*) override {}
+    void Save(const std::wstring&) override {}
+    void Load(const std::wstring&) override {}
+    bool GetUpdatesExpanded() override { return false; }
+    void SetUpdatesExpanded(bool) override {}
+    std::string GetCtrlHttpLastModified() override { return lastModified; }
+    void SetCtrlHttpLastModified(const std::string& value) override { lastModified = value; }
+    std::string GetCtrlHttpETag() override { return etag; }
+    void SetCtrlHttpETag(const std::string& value) override { etag = value; }
+    bool GetShowAdvanced() override { return false; }
+    void SetShowAdvanced(bool) override {}
+    QualityEnum GetQuality() override { return QUALITY_STABLE; }
+    void SetQuality(QualityEnum) override {}
+
+    // Touched by the worker thread and the test thread, one after the other.
+    std::string lastModified;
+    std::string etag;
+};
+
+class CacheFileUtil : public korvid_test::TestFileUtil {
+public:
+    explicit CacheFileUtil(std::wstring cache) : cache_(std::move(cache)) {}
+    std::wstring GetCacheDir() override { return cache_; }
+
+private:
+    std::wstring cache_;
+};
+
+class TestUnzipFactory : public IUnzipFactory {
+    class Reader : public IUnzip {
+    public:
+        explicit Reader(std::shared_ptr<IVekUnzip> r) : r_(std::move(r)) {}
+        vek_buf ReadFile(const std::string& name) override { return r_->ReadFile(name); }
+        void TestAll() override { r_->TestAll(nullptr); }
+        void ExtractAll(const std::wstring& folder) override { r_->ExtractAll(folder, nullptr); }
+
+    private:
+        std::shared_ptr<IVekUnzip> r_;
+    };
+
+public:
+    std::shared_ptr<IUnzip> CreateUnzipInstance(const std::wstring& path) override {
+        ++opened;
+        return std::make_shared<Reader>(VekUnzipFactory::CreateInstance(path));
+    }
+    std::atomic<int> opened{0};
+};
+
+class EnvelopeDownloadTest : public EnvelopeKeyTest {
+protected:
+    // The worker's own start-up fetch goes to a closed port and finds no
+    // cache; the test then calls DownloadAndDecrypt itself.
+    void StartWorker(const std::string& updateServer = "127.0.0.1:1") {
+        server_ = std::make_unique<EnvGuard>("KORVID_UPDATE_SERVER", updateServer);
+        worker = Worker::GetInstance(&config, &fileUtil, nullptr, &unzip);
+        ASSERT_TRUE(korvid_test::WaitFor([&] { return worker->DiscAndPlayerIDsSuccessfullyLoaded(); }));
+        for (std::string& line : worker->GetErrorLog()) startUpLog.push_back(line);
+    }
+    Worker* Raw() { return static_cast<Worker*>(worker.get()); }
+
+    // An envelope of payload made with the test's key, as the server's file.
+    std::string Publish(const std::string& relative, const std::string& payload) {
+        EnvelopeSpec spec;
+        spec.payload = payload;
+        const std::string path = www.file(relative);
+        www.mkdir(relative.substr(0, relative.rfind('/') + 1) + ".");
+        korvid_test::WriteEnvelopeZip(path, "control.json", MakeEnvelope(spec));
+        return path;
+    }
+    std::string Cached() const { return cacheDir.file("control.json.pk3"); }
+    std::string Transfer() const { return cacheDir.file("temp.pk3"); }
+    std::list<std::string> Log() { return worker->GetErrorLog(); }
+
+    TempDir cacheDir;
+    TempDir www;
+    FakeConfig config;
+    CacheFileUtil fileUtil{vekm::FromUTF8ExW(cacheDir.path())};
+    TestUnzipFactory unzip;
+    std::unique_ptr<EnvGuard> server_;
+    std::vector<std::string> startUpLog;
+    // Declared last: stops before everything it uses.
+    std::shared_ptr<IWorker> worker;
+};
+
+TEST_F(EnvelopeDownloadTest, AFreshGoodEnvelopeIsReturnedAndCached) {
+    korvid_test::LocalHttpServer http(www.path());
+    StartWorker();
+    const std::string served = Publish("control.json.pk3", "fresh payload");
+    EXPECT_EQ(Raw()->DownloadAndDecrypt(http.Url("/files/control.json")), "fresh payload");
+    EXPECT_TRUE(Log().empty());
+    EXPECT_EQ(ReadFileBytes(Cached()), ReadFileBytes(served));
+    EXPECT_FALSE(PathExists(Transfer()));
+    EXPECT_FALSE(config.etag.empty());
+    EXPECT_FALSE(config.lastModified.empty());
+    EXPECT_GT(unzip.opened.load(), 0);
+}
+
+TEST_F(EnvelopeDownloadTest, AFreshBadEnvelopeFallsBackToTheCachedOne) {
+    korvid_test::LocalHttpServer http(www.path());
+    StartWorker();
+    const std::string cachedBytes = ReadFileBytes(Publish("good.pk3", "cached payload"));
+    cacheDir.write("control.json.pk3", cachedBytes);
+    std::string bad = ReadFileBytes(Publish("control.json.pk3", "tampered payload"));
+    bad[bad.find("control.json.bf") + 60] ^= 0x01;  // inside the body member
+    www.write("control.json.pk3", bad);
+
+    EXPECT_EQ(Raw()->DownloadAndDecrypt(http.Url("/files/control.json")), "cached payload");
+    EXPECT_EQ(Log(), std::list<std::string>{"Downloaded file was corrupt"});
+    EXPECT_EQ(ReadFileBytes(Cached()), cachedBytes);
+    EXPECT_EQ(config.etag, "");  // validators of a refused envelope are not kept
+}
+
+TEST_F(EnvelopeDownloadTest, WithoutAServerTheCachedEnvelopeIsUsed) {
+    StartWorker();
+    cacheDir.write("control.json.pk3", ReadFileBytes(Publish("c.pk3", "cached payload")));
+    EXPECT_EQ(Raw()->DownloadAndDecrypt("http://127.0.0.1:1/updates/control.json"), "cached payload");
+    EXPECT_EQ(Log(), std::list<std::string>{"Connection failed"});
+}
+
+TEST_F(EnvelopeDownloadTest, WithoutAServerOrACacheTheReadersErrorComesOut) {
+    StartWorker();
+    EXPECT_THROW_MSG(Raw()->DownloadAndDecrypt("http://127.0.0.1:1/updates/control.json"),
+                     "Opening zip file failed : " + Cached());
+    EXPECT_EQ(Log(), std::list<std::string>{"Connection failed"});
+}
+
+TEST_F(EnvelopeDownloadTest, ACachedEnvelopeThatFailsGivesItsOwnReason) {
+    StartWorker();
+    EnvelopeSpec spec;
+    spec.version = 2;
+    korvid_test::WriteEnvelopeZip(Cached(), "control.json", MakeEnvelope(spec));
+    EXPECT_THROW_MSG(Raw()->DownloadAndDecrypt("http://127.0.0.1:1/updates/control.json"),
+                     "Version header mismatch.");
+}
+
+TEST_F(EnvelopeDownloadTest, NotModifiedLeadsStraightToTheCachedEnvelope) {
+    korvid_test::LocalHttpServer http(www.path());
+    StartWorker();
+    Publish("control.json.pk3", "payload");
+    ASSERT_EQ(Raw()->DownloadAndDecrypt(http.Url("/files/control.json")), "payload");
+    const std::string etag = config.etag;
+    const std::string cachedBytes = ReadFileBytes(Cached());
+    EXPECT_EQ(Raw()->DownloadAndDecrypt(http.Url("/files/control.json")), "payload");
+    EXPECT_TRUE(Log().empty());
+    EXPECT_EQ(config.etag, etag);
+    EXPECT_EQ(ReadFileBytes(Cached()), cachedBytes);
+}
+
+TEST_F(EnvelopeDownloadTest, MemberNamesInAnotherLetterCaseAreFound) {
+    korvid_test::LocalHttpServer http(www.path());
+    StartWorker();
+    EnvelopeSpec spec;
+    spec.payload = "upper";
+    korvid_test::WriteEnvelopeZip(www.file("control.json.pk3"), "control.json", MakeEnvelope(spec), true);
+    EXPECT_EQ(Raw()->DownloadAndDecrypt(http.Url("/files/control.json")), "upper");
+}
+
+TEST_F(EnvelopeDownloadTest, ATransferFileThatCannotBeCreatedCountsAsAFailedDownload) {
+    korvid_test::LocalHttpServer http(www.path());
+    StartWorker();
+    Publish("control.json.pk3", "fresh payload");
+    cacheDir.write("control.json.pk3", ReadFileBytes(Publish("c.pk3", "cached payload")));
+    vek_delete(Transfer());      // left by the worker's own start-up fetch
+    cacheDir.mkdir("temp.pk3");  // a folder where the transfer file goes
+    EXPECT_EQ(Raw()->DownloadAndDecrypt(http.Url("/files/control.json")), "cached payload");
+    EXPECT_EQ(Log(), std::list<std::string>{"Unable to create file: " + Transfer()});
+}
+
+TEST_F(EnvelopeDownloadTest, AnUnusableKeyFileStopsBeforeAnyDownload) {
+    korvid_test::LocalHttpServer http(www.path());
+    StartWorker();
+    Publish("control.json.pk3", "payload");
+    EnvGuard broken("KORVID_UPDATE_KEY", dir.file("absent.pem"));
+    EXPECT_THROW_MSG(Raw()->DownloadAndDecrypt(http.Url("/files/control.json")),
+                     "Unable to read the update key file named by KORVID_UPDATE_KEY: " + dir.file("absent.pem"));
+    EXPECT_FALSE(PathExists(Cached()));
+    EXPECT_TRUE(Log().empty());
+}
+
+// --- the publisher tool and the start-up step ---
+
+korvid_test::CommandResult Publisher(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), KORVID_PUBLISH_TOOL);
+    return korvid_test::RunCommand(arguments);
+}
+
+void RunPublisher(const std::vector<std::string>& arguments) {
+    const korvid_test::CommandResult r = Publisher(arguments);
+    ASSERT_EQ(r.exit_code, 0u) << r.err << r.out;
+}
+
+class PublishedControlFileTest : public EnvelopeDownloadTest {
+protected:
+    // Keys, a control file naming one archive, and its envelope under
+    // /updates/ on the server, all made by the tool.
+    void PublishWithTool() {
+        RunPublisher({"keygen", "--private", dir.file("release.pem"), "--public", dir.file("release.pub.pem")});
+        archive = www.write("archives/manager-1.0.26.zip", std::string(12345, 'z'));
+        RunPublisher({"control", "--out", dir.file("control.json"), "--item", "stable", "win32", "1.0.26", archive,
+                      "http://127.0.0.1:8000/archives/manager-1.0.26.zip", "--item", "dev", "pi", "2.0.1", archive,
+                      "http://127.0.0.1:8000/archives/pi.zip"});
+        www.mkdir("updates");
+        RunPublisher({"envelope", "--key", dir.file("release.pem"), "--name", "control.json", "--in",
+                      dir.file("control.json"), "--out", www.file("updates/control.json.pk3")});
+    }
+
+    void ExpectPublished() {
+        ASSERT_TRUE(korvid_test::WaitFor([&] { return worker->GetCtrlFileInstance() != nullptr; }));
+        const ICtrlFile* ctrl = worker->GetCtrlFileInstance();
+        const CtrlFileUpdateSection* win = ctrl->GetManagerUpdateSection(QUALITY_STABLE, PLATFORM_WIN32);
+        EXPECT_EQ(win->major, 1);
+        EXPECT_EQ(win->minor, 0);
+        EXPECT_EQ(win->build, 26);
+        EXPECT_EQ(win->length, 12345);
+        EXPECT_EQ(win->sha512, vekm::bin2hex(korvid_test::Digest(EVP_sha512(), std::string(12345, 'z')).data(), 64));
+        EXPECT_EQ(win->url, "http://127.0.0.1:8000/archives/manager-1.0.26.zip");
+        EXPECT_EQ(ctrl->GetLauncherUpdateSection(QUALITY_DEV)->build, 1);
+        EXPECT_EQ(ctrl->GetLauncherUpdateSection(QUALITY_STABLE)->url, "");
+    }
+
+    std::string archive;
+};
+
+TEST_F(PublishedControlFileTest, TheWorkerPublishesTheControlFileMadeByTheTool) {
+    korvid_test::LocalHttpServer http(www.path());
+    PublishWithTool();
+    EnvGuard key("KORVID_UPDATE_KEY", dir.file("release.pub.pem"));
+    StartWorker("127.0.0.1:" + std::to_string(http.port()));
+    ExpectPublished();
+    EXPECT_TRUE(startUpLog.empty()) << startUpLog.front();
+    EXPECT_TRUE(PathExists(Cached()));
+}
+
+TEST_F(PublishedControlFileTest, ATamperedEnvelopeIsRefusedAndTheCachedOneUsed) {
+    korvid_test::LocalHttpServer http(www.path());
+    PublishWithTool();
+    EnvGuard key("KORVID_UPDATE_KEY", dir.file("release.pub.pem"));
+    cacheDir.write("control.json.pk3", ReadFileBytes(www.file("updates/control.json.pk3")));
+    std::string bad = ReadFileBytes(www.file("updates/control.json.pk3"));
+    bad[bad.find("control.json.sig") + 100] ^= 0x40;
+    www.write("updates/control.json.pk3", bad);
+    StartWorker("127.0.0.1:" + std::to_string(http.port()));
+    ExpectPublished();
+    EXPECT_EQ(std::count(startUpLog.begin(), startUpLog.end(), "Downloaded file was corrupt"), 1);
+}
+
+TEST_F(EnvelopeDownloadTest, WithoutAnyControlFileNoneIsPublished) {
+    StartWorker();
+    EXPECT_EQ(worker->GetCtrlFileInstance(), nullptr);
+    EXPECT_EQ(std::count(startUpLog.begin(), startUpLog.end(), "Opening zip file failed : " + Cached()), 1);
+}
+
+// Envelopes made by the tool open with the program's own code, whatever the
+// payload and the member names' stem.
+TEST(PublisherToolTest, EnvelopesRoundTripThroughTheProgram) {
+    TempDir dir;
+    RunPublisher({"keygen", "--private", dir.file("k.pem"), "--public", dir.file("k.pub.pem")});
+    EnvGuard key("KORVID_UPDATE_KEY", dir.file("k.pub.pem"));
+    std::string binary(70000, '\0');
+    for (size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>((i * 7919) >> 3);
+    struct Case {
+        const char* name;
+        std::string stem;
+        std::string payload;
+    };
+    const Case cases[] = {
+        {"empty payload", "empty.bin", ""},
+        {"one byte", "one.txt", "x"},
+        {"binary payload", "blob.dat", binary},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = dir.write("in/" + c.stem, c.payload);
+        const std::string out = dir.file(c.stem + ".pk3");
+        RunPublisher({"envelope", "--key", dir.file("k.pem"), "--in", in, "--out", out});
+        auto archive = VekUnzipFactory::CreateInstance(vekm::FromUTF8ExW(out));
+        const vek_buf k = archive->ReadFile(c.stem + ".key");
+        const vek_buf body = archive->ReadFile(c.stem + ".bf");
+        const vek_buf sig = archive->ReadFile(c.stem + ".sig");
+        EXPECT_EQ(k.size(), 256u);
+        EXPECT_EQ(sig.size(), 256u);
+        vek_buf payload;
+        std::string error;
+        ASSERT_TRUE(decrypt_buf(k.data_const(), k.size(), body.data_const(), body.size(), sig.data_const(),
+                                sig.size(), payload, error))
+            << error;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(payload.data_const()), payload.size()), c.payload);
+    }
+}
+
+TEST(PublisherToolTest, BadInputGetsAClearMessageAndAFailingExit) {
+    TempDir dir;
+    RunPublisher({"keygen", "--private", dir.file("k.pem"), "--public", dir.file("k.pub.pem")});
+    const std::string payload = dir.write("control.json", "{\"v1\": {\"dev\": {\"manager\": {}}, \"stable\": {\"manager\": {}}}}");
+    EVP_PKEY* small = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(1024));
+    EVP_PKEY* ec = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
+    ASSERT_TRUE(small && ec);
+    const std::string smallPath = dir.write("small.pem", korvid_test::PrivatePem(small));
+    const std::string ecPath = dir.write("ec.pem", korvid_test::PrivatePem(ec));
+    EVP_PKEY_free(small);
+    EVP_PKEY_free(ec);
+    auto envelope = [&](const std::string& key, const std::string& in) {
+        return std::vector<std::string>{"envelope", "--key", key, "--in", in, "--out", dir.file("out.pk3")};
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"missing key file", envelope(dir.file("absent.pem"), payload), "cannot read " + dir.file("absent.pem")},
+        {"public key given as the signing key", envelope(dir.file("k.pub.pem"), payload),
+         dir.file("k.pub.pem") + " is not an unencrypted private key in PEM form"},
+        {"EC key", envelope(ecPath, payload), ecPath + " is not an RSA key"},
+        {"1024-bit key", envelope(smallPath, payload),
+         smallPath + " is a 1024-bit key; envelopes need a 2048-bit RSA key"},
+        {"missing payload", envelope(dir.file("k.pem"), dir.file("absent.json")), "cannot read " + dir.file("absent.json")},
+        {"payload that is not a control file", envelope(dir.file("k.pem"), dir.write("control.json.bad/control.json", "[]")),
+         dir.file("control.json.bad/control.json") + " is not a control file the manager can read: Invalid JSON cast"},
+        {"keygen over an existing key", {"keygen", "--private", dir.file("k.pem"), "--public", dir.file("x.pem")},
+         "cannot create " + dir.file("k.pem") + " (an existing key is never overwritten)"},
+        {"unknown channel",
+         {"control", "--out", dir.file("c.json"), "--item", "beta", "win32", "1.0.0", payload, "http://h/x"},
+         "channel beta is not dev or stable"},
+        {"https URL", {"control", "--out", dir.file("c.json"), "--item", "dev", "pi", "1.0.0", payload, "https://h/x"},
+         "URL https://h/x does not start with http://"},
+        {"bad version", {"control", "--out", dir.file("c.json"), "--item", "dev", "pi", "1.0", payload, "http://h/x"},
+         "version 1.0 is not major.minor.build"},
+        {"missing archive",
+         {"control", "--out", dir.file("c.json"), "--item", "dev", "pi", "1.0.0", dir.file("no.zip"), "http://h/x"},
+         "cannot read " + dir.file("no.zip")},
+        {"no command", {}, "no command given"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const korvid_test::CommandResult r = Publisher(c.arguments);
+        EXPECT_NE(r.exit_code, 0u);
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "korvid-publish: " + c.message);
+    }
+    EXPECT_FALSE(PathExists(dir.file("out.pk3")));
+}
+
+}  // namespace
