@@ -38,7 +38,7 @@ const char kQuestionPic[] = "manager_pics/question.png";
 // the data bound with them.
 constexpr wxWindowID kSideBarEntryId = 2;
 // Room for text inside a sidebar entry of the sidebar's minimum width: a
-// long disc name goes on to a second line instead of being cut off.
+// longer root or summary is shortened rather than cut off at both sides.
 constexpr int kSideBarTextWidth = 170;
 
 const char kNoDriveMessage[] = "No USB disk is inserted or worker thread is still gathering data";
@@ -624,12 +624,19 @@ void MainFrame::RefreshSideBar()
         boardLogHandedOver_ = true;
     }
 
+    wxWindow* selectedEntry = nullptr;
     const DriveInfoMap drives = manager_->GetDriveInfo();
     for (const auto& drive : drives) {
-        AddDriveEntry(drive.first, selectedRoot, DriveSummary(drive.second));
+        wxPanel* entry = AddDriveEntry(drive.first, selectedRoot, DriveSummary(drive.second));
+        if (drive.first == selectedRoot) {
+            selectedEntry = entry;
+        }
     }
     for (const auto& board : manager_->GetKorvidIpInfo()) {
-        AddBoardEntry(board.first, selectedAddress);
+        wxPanel* entry = AddBoardEntry(board.first, selectedAddress);
+        if (board.first == selectedAddress) {
+            selectedEntry = entry;
+        }
     }
     if (drives.empty()) {
         const char* hint = worker_->DiscAndPlayerIDsSuccessfullyLoaded()
@@ -640,6 +647,30 @@ void MainFrame::RefreshSideBar()
         m_sideBarSizer->Add(text, 0, wxALIGN_CENTER | wxALL, 5);
     }
     ScrollingLayout(m_sideBar);
+    // A drive or board added above the selected one must not push it out
+    // of sight.
+    if (selectedEntry) {
+        ScrollSideBarTo(selectedEntry);
+    }
+}
+
+void MainFrame::ScrollSideBarTo(wxWindow* entry)
+{
+    int unitX = 0;
+    int unitY = 0;
+    m_sideBar->GetScrollPixelsPerUnit(&unitX, &unitY);
+    if (unitY <= 0) {
+        return;
+    }
+    const int viewHeight = m_sideBar->GetClientSize().y;
+    const int top = m_sideBar->CalcUnscrolledPosition(entry->GetPosition()).y;
+    const int bottom = top + entry->GetSize().y;
+    const int viewTop = m_sideBar->GetViewStart().y * unitY;
+    if (top < viewTop) {
+        m_sideBar->Scroll(-1, top / unitY);
+    } else if (bottom > viewTop + viewHeight) {
+        m_sideBar->Scroll(-1, (bottom - viewHeight + unitY - 1) / unitY);
+    }
 }
 
 // The panel of one entry with its picture on top; everything added to
@@ -660,21 +691,25 @@ wxPanel* MainFrame::StartSideBarEntry(bool selected, const wxString& picturePath
     return panel;
 }
 
-void MainFrame::AddDriveEntry(const std::wstring& root, const std::wstring& selectedRoot, const std::string& summary)
+wxPanel* MainFrame::AddDriveEntry(const std::wstring& root, const std::wstring& selectedRoot, const std::string& summary)
 {
     const bool selected = root == selectedRoot;
     std::vector<wxWindow*> clickable;
     wxBoxSizer* sizer = nullptr;
     wxPanel* panel = StartSideBarEntry(selected, kUsbPic, clickable, sizer);
-    auto* rootText = NewLabel(panel, kSideBarEntryId, wxString(root));
+    // A long root keeps its end, the folder that names the drive; a long
+    // summary keeps both ends, so that the "..." of more images stays. The
+    // whole text is the tooltip of what had to be shortened.
+    auto* rootText = NewLabel(panel, kSideBarEntryId, wxString());
+    ShowInSideBar(rootText, wxString(root), wxELLIPSIZE_START);
     sizer->Add(rootText, 0, wxALIGN_CENTER, 0);
     clickable.push_back(rootText);
-    auto* summaryText = new wxStaticText(panel, kSideBarEntryId, wxControl::EscapeMnemonics(FromUtf8Lenient(summary)),
-                                         wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
+    auto* summaryText = new wxStaticText(panel, kSideBarEntryId, wxString(), wxDefaultPosition, wxDefaultSize,
+                                         wxALIGN_CENTRE_HORIZONTAL);
     if (selected) {
         summaryText->SetFont(BoldFont());
     }
-    summaryText->Wrap(kSideBarTextWidth);
+    ShowInSideBar(summaryText, FromUtf8Lenient(summary), wxELLIPSIZE_MIDDLE);
     sizer->Add(summaryText, 0, wxALIGN_CENTER | wxALL, 5);
     clickable.push_back(summaryText);
     if (selected) {
@@ -682,9 +717,19 @@ void MainFrame::AddDriveEntry(const std::wstring& root, const std::wstring& sele
     }
     SetAndFit(panel, sizer);
     FinishSideBarEntry(panel, clickable, root, std::string());
+    return panel;
 }
 
-void MainFrame::AddBoardEntry(const std::string& address, const std::string& selectedAddress)
+void MainFrame::ShowInSideBar(wxStaticText* label, const wxString& text, wxEllipsizeMode mode)
+{
+    const wxString shown = wxControl::Ellipsize(text, wxClientDC(label), mode, kSideBarTextWidth);
+    label->SetLabelText(shown);
+    if (shown != text) {
+        label->SetToolTip(text);
+    }
+}
+
+wxPanel* MainFrame::AddBoardEntry(const std::string& address, const std::string& selectedAddress)
 {
     const bool selected = address == selectedAddress;
     std::vector<wxWindow*> clickable;
@@ -701,6 +746,7 @@ void MainFrame::AddBoardEntry(const std::string& address, const std::string& sel
     }
     SetAndFit(panel, sizer);
     FinishSideBarEntry(panel, clickable, std::wstring(), address);
+    return panel;
 }
 
 void MainFrame::FinishSideBarEntry(wxPanel* panel, const std::vector<wxWindow*>& clickable,

@@ -166,8 +166,10 @@ private:
     void DisconnectSideBarEvents();
     wxPanel* StartSideBarEntry(bool selected, const wxString& picturePath, std::vector<wxWindow*>& clickable,
                                wxBoxSizer*& sizer);
-    void AddDriveEntry(const std::wstring& root, const std::wstring& selectedRoot, const std::string& summary);
-    void AddBoardEntry(const std::string& address, const std::string& selectedAddress);
+    wxPanel* AddDriveEntry(const std::wstring& root, const std::wstring& selectedRoot, const std::string& summary);
+    wxPanel* AddBoardEntry(const std::string& address, const std::string& selectedAddress);
+    void ScrollSideBarTo(wxWindow* entry);
+    static void ShowInSideBar(wxStaticText* label, const wxString& text, wxEllipsizeMode mode);
     void FinishSideBarEntry(wxPanel* panel, const std::vector<wxWindow*>& clickable,
                             const std::wstring& root, const std::string& address);
     void CopyBoardLogToClipboard();

@@ -160,4 +160,50 @@ TEST_F(MainFrameLargeDriveTest, LongNamesAreShortenedWithTheWholeNameInTheToolti
     EXPECT_TRUE(FindChild<wxRadioButton>(cells[2][2])->GetValue());
 }
 
+TEST_F(MainFrameLargeDriveTest, ALongRootOrSummaryIsShortenedInTheSideBarWithTheWholeTextAsTooltip)
+{
+    const std::wstring root = L"/media/" + std::wstring(200, L'r') + L"/KORVID STICK/";
+    const std::string discName = "Disc" + std::string(200, 'n') + "End";
+    worker_.AddDrive(root, {{L"a.ldimg", discName}, {L"b.ldimg", "Other"}}, L"a.ldimg");
+    auto& frame = Frame();
+    wxWindow* entry = SideBarPanel(0);
+    ASSERT_NE(entry, nullptr);
+    const auto texts = korvid_test::FindChildren<wxStaticText>(entry);
+    ASSERT_EQ(texts.size(), 2u);
+
+    const std::string rootShown = Utf8(texts[0]->GetLabelText());
+    EXPECT_EQ(rootShown.substr(0, 3), "...");
+    EXPECT_EQ(rootShown.substr(rootShown.size() - 14), "/KORVID STICK/");
+    EXPECT_EQ(Utf8(texts[0]->GetToolTipText()), Utf8(root));
+
+    const std::string summaryShown = Utf8(texts[1]->GetLabelText());
+    EXPECT_EQ(summaryShown.substr(0, 4), "Disc");
+    EXPECT_EQ(summaryShown.substr(summaryShown.size() - 6), "End...");
+    EXPECT_EQ(Utf8(texts[1]->GetToolTipText()), discName + "...");
+
+    // Both fit in the sidebar: nothing is cut off at its sides.
+    for (wxStaticText* text : texts) {
+        EXPECT_LE(text->GetBestSize().x, frame.m_sideBar->GetClientSize().x) << Utf8(text->GetLabelText());
+    }
+}
+
+TEST_F(MainFrameLargeDriveTest, AddingADriveKeepsTheSelectedEntryInView)
+{
+    for (char letter = 'b'; letter <= 'p'; ++letter) {
+        worker_.AddDrive(L"/media/" + std::wstring(1, wchar_t(letter)) + L"/", {{L"a.ldimg", "Disc"}}, L"a.ldimg");
+    }
+    auto& frame = Frame();
+    managerService_->SetSelectedDrivePath(L"/media/p/");
+    frame.Pass();
+    worker_.AddDrive(L"/media/a/", {{L"a.ldimg", "Disc"}}, L"a.ldimg");
+    frame.Pass();
+
+    wxWindow* selected = SideBarPanel(15);
+    ASSERT_NE(selected, nullptr);
+    ASSERT_TRUE(SideBar()[15].highlighted);
+    const int top = selected->GetPosition().y;
+    EXPECT_GE(top, 0);
+    EXPECT_LE(top + selected->GetSize().y, frame.m_sideBar->GetClientSize().y);
+}
+
 }  // namespace
