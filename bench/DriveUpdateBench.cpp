@@ -109,6 +109,8 @@ public:
     void SavePolicy(std::shared_ptr<IPolicy>, const std::wstring&) override {}
     BoardAddressMap EnumerateKorvidIpAddresses() override { return {}; }
     uint32_t GetKorvidIpAddressesChangeCount() override { return 0; }
+    uint32_t GetKorvidDriveInfoChangeCount() override { return ++driveInfoReads_; }
+    uint32_t driveInfoReads_ = 0;
     void AttachToKorvidDevice(const std::string&) override {}
     std::string GetKorvidDeviceLog() override { return {}; }
     bool DiscAndPlayerIDsSuccessfullyLoaded() override { return true; }

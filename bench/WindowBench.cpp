@@ -7,7 +7,7 @@
 //
 // It measures, with the real worker scanning demo drives made in a
 // temporary folder:
-//   - idle CPU (both threads) with a 3-image and a 200-image drive shown,
+//   - idle CPU (both threads) with a 5-image and a 200-image drive shown,
 //     against a bare toolkit window with the same 1 ms timer;
 //   - the time from a click on a "Load when Korvid starts" radio button of
 //     a 200-row table until the table shows it, against the time the bare
@@ -41,6 +41,7 @@
 
 #include "app/Config.h"
 #include "app/FileUtil.h"
+#include "app/UnzipFactory.h"
 #include "policy/PolicyFactory.h"
 #include "tools/DemoDrive.h"
 #include "ui/MainFrame.h"
@@ -176,6 +177,7 @@ struct Program {
     std::shared_ptr<IConfig> config;
     std::shared_ptr<IPolicyFactory> policyFactory;
     std::shared_ptr<IFileUtil> fileUtil;
+    std::shared_ptr<IUnzipFactory> unzipFactory;
     std::shared_ptr<IWorker> worker;
     std::shared_ptr<IManager> manager;
     std::shared_ptr<IVersion> version;
@@ -188,7 +190,8 @@ struct Program {
         config->SetQuality(QUALITY_STABLE);
         policyFactory = PolicyFactory::GetInstance();
         fileUtil = FileUtil::CreateInstance();
-        worker = Worker::GetInstance(config.get(), fileUtil.get(), policyFactory.get(), nullptr);
+        unzipFactory = UnzipFactory::CreateInstance();
+        worker = Worker::GetInstance(config.get(), fileUtil.get(), policyFactory.get(), unzipFactory.get());
         manager = Manager::CreateInstance(worker.get());
         version = Version::CreateInstance(1, 0, 25);
     }
@@ -199,6 +202,7 @@ struct Program {
         version.reset();
         manager.reset();
         worker.reset();
+        unzipFactory.reset();
         fileUtil.reset();
         policyFactory.reset();
         config.reset();
@@ -214,15 +218,24 @@ public:
     {
     }
 
-    // Rows the table shows now, titles not counted.
-    size_t TableRows()
+    // Images the table can show now: the rows it created and the ones its
+    // scroll bar reaches.
+    size_t TableImages()
     {
-        if (!m_discPanel->IsShown() || m_discGrid->GetCols() == 0) return 0;
-        const size_t cells = m_discGrid->GetItemCount();
-        return cells / m_discGrid->GetCols() - (cells ? 1 : 0);
+        if (!m_discPanel->IsShown() || m_discGrid->GetCols() == 0 || m_discGrid->GetItemCount() == 0) return 0;
+        return DiscTableImageCount();
     }
 
-    wxRadioButton* RadioOfRow(size_t row)
+    size_t ShownRows() { return m_discGrid->GetItemCount() / m_discGrid->GetCols() - 1; }
+
+    // The radio button of an image's row, scrolling the table to it first.
+    wxRadioButton* RadioOfImage(size_t image)
+    {
+        if (image < DiscTableFirstRow() || image >= DiscTableFirstRow() + ShownRows()) ScrollDiscTableTo(image);
+        return RadioOfShownRow(image - DiscTableFirstRow());
+    }
+
+    wxRadioButton* RadioOfShownRow(size_t row)
     {
         wxSizerItem* item = m_discGrid->GetItem((row + 1) * m_discGrid->GetCols() + 2);
         if (!item || !item->GetWindow()) return nullptr;
@@ -232,12 +245,14 @@ public:
         return nullptr;
     }
 
-    // Whether the table shows `row`, and only it, as the start-up disc.
-    bool ShowsStartupRow(size_t row, size_t rows)
+    // Whether the rows on screen show `image`, and only it, as the start-up
+    // disc.
+    bool ShowsStartupImage(size_t image)
     {
-        for (size_t other = 0; other < rows; ++other) {
-            wxRadioButton* radio = RadioOfRow(other);
-            if (!radio || radio->GetValue() != (other == row)) return false;
+        const size_t first = DiscTableFirstRow();
+        for (size_t row = 0; row < ShownRows(); ++row) {
+            wxRadioButton* radio = RadioOfShownRow(row);
+            if (!radio || radio->GetValue() != (first + row == image)) return false;
         }
         return true;
     }
@@ -270,7 +285,7 @@ DriveFigures RunDrive(const wxString& root, const DrivePhase& phase, double idle
     auto* frame = new BenchFrame(program);
     program.window = static_cast<wxWindow*>(frame);
     frame->Show();
-    const bool shown = RunUntil([&] { return frame->TableRows() >= phase.images; }, phase.limitSeconds, 10);
+    const bool shown = RunUntil([&] { return frame->TableImages() >= phase.images; }, phase.limitSeconds, 10);
     if (shown) figures.tableShown = SecondsSince(start);
     // A second more: the window must keep answering once the table is up.
     RunUntil([] { return false; }, 1.0, 10);
@@ -285,16 +300,17 @@ DriveFigures RunDrive(const wxString& root, const DrivePhase& phase, double idle
         std::vector<double> clicks;
         for (size_t i = 0; i < 9; ++i) {
             const size_t row = (phase.images / 2 + i * 17) % phase.images;
-            const Clock::time_point clicked = Clock::now();
-            wxRadioButton* radio = frame->RadioOfRow(row);
+            wxRadioButton* radio = frame->RadioOfImage(row);
             if (!radio) break;
+            frame->DrawNow();
+            const Clock::time_point clicked = Clock::now();
             // What a click does: the button turns on and says so.
             radio->SetValue(true);
             wxCommandEvent event(wxEVT_RADIOBUTTON, radio->GetId());
             event.SetEventObject(radio);
             event.SetInt(1);
             radio->HandleWindowEvent(event);
-            if (!RunUntil([&] { return frame->ShowsStartupRow(row, phase.images); }, 30.0, 1)) break;
+            if (!RunUntil([&] { return frame->ShowsStartupImage(row); }, 30.0, 1)) break;
             frame->DrawNow();
             clicks.push_back(SecondsSince(clicked) * 1000);
         }
@@ -334,6 +350,10 @@ public:
                 return false;
             }
         }
+        // The worker's downloads go nowhere but this machine: a closed port
+        // on the loopback address fails them at once.
+        wxSetEnv("KORVID_UPDATE_SERVER", "127.0.0.1:9");
+        wxSetEnv("KORVID_DISCDB_SERVER", "127.0.0.1:9");
         // The window's pictures are found beside the program, as at start.
         wxSetWorkingDirectory(wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath());
         return true;
@@ -400,7 +420,7 @@ private:
         const DriveFigures none = RunDrive(scratch + "/empty", {0, false, false, 30}, idleSeconds_);
         std::printf("no drive: first answer after %.3f s; close %.3f s\n", none.firstAnswer, none.closeSeconds);
         const DriveFigures three = RunDrive(small, {3, true, false, 60}, idleSeconds_);
-        std::printf("3 images: first answer after %.3f s; idle CPU %.1f %% = %.2fx bare; close %.3f s\n",
+        std::printf("small drive (5 images): first answer after %.3f s; idle CPU %.1f %% = %.2fx bare; close %.3f s\n",
                     three.firstAnswer, three.idleCpu * 100, three.idleCpu / bareCpu, three.closeSeconds);
         std::fflush(stdout);
         const DriveFigures two = RunDrive(large, {200, true, true, 300}, idleSeconds_);
@@ -415,12 +435,12 @@ private:
         std::fflush(stdout);
         for (size_t count : counts_) {
             const wxString root = MakeDrive(scratch, wxString::Format("n%zu", count), count, false);
-            const DriveFigures big = RunDrive(root, {count, false, false, 300}, idleSeconds_);
+            const DriveFigures big = RunDrive(root, {count, true, false, 300}, idleSeconds_);
             std::printf("%zu images: first answer after %.3f s; longest pause %.0f ms = %.1fx bare; table %s "
-                        "after %.3f s; close %.3f s\n",
+                        "after %.3f s; idle CPU %.1f %% = %.2fx bare; close %.3f s\n",
                         count, big.firstAnswer, big.longestGap * 1000, big.longestGap / bareGap,
                         big.tableShown < 0 ? "NOT shown" : "shown", big.tableShown < 0 ? 300.0 : big.tableShown,
-                        big.closeSeconds);
+                        big.idleCpu * 100, big.idleCpu / bareCpu, big.closeSeconds);
             std::fflush(stdout);
             wxFileName::Rmdir(root, wxPATH_RMDIR_RECURSIVE);
         }

@@ -7,6 +7,7 @@
 #include <wx/font.h>
 #include <wx/log.h>
 #include <wx/settings.h>
+#include <wx/dcclient.h>
 #include <wx/weakref.h>
 
 #include <algorithm>
@@ -38,7 +39,7 @@ const char kQuestionPic[] = "manager_pics/question.png";
 // the data bound with them.
 constexpr wxWindowID kSideBarEntryId = 2;
 // Room for text inside a sidebar entry of the sidebar's minimum width: a
-// long disc name goes on to a second line instead of being cut off.
+// longer root or summary is shortened rather than cut off at both sides.
 constexpr int kSideBarTextWidth = 170;
 
 const char kNoDriveMessage[] = "No USB disk is inserted or worker thread is still gathering data";
@@ -214,6 +215,8 @@ MainFrame::MainFrame(IManager* manager, IUpdater* updater, IUpdateDrawer* drawer
     RefreshSideBar();
     // The board log panel of the layout is hidden until a board is chosen.
     RefreshDevice();
+    // The table was built while the board log still shared its room.
+    AdjustTableToSize();
 
     wxString title = "Korvid Manager " + wxString::FromUTF8(version_->GetString());
     if (config_->GetQuality() == QUALITY_DEV) {
@@ -231,6 +234,9 @@ MainFrame::~MainFrame()
     // part of the frame; none of their events may reach it any more.
     DisconnectSideBarEvents();
     DisconnectListCtrlEvents();
+    if (tableScroll_) {
+        m_discPanel->Unbind(wxEVT_SIZE, discPanelSized_);
+    }
 }
 
 uint32_t MainFrame::Now() { return VekTimerUtil::RefreshTimer(); }
@@ -374,6 +380,8 @@ void MainFrame::ApplySelection(uint32_t selectionChecksum)
     RefreshSideBar();
     InitListCtrl(config_->GetShowAdvanced());
     RefreshDevice();
+    // Hiding the board log may have made room for more rows.
+    AdjustTableToSize();
     drawnSelectionChecksum_ = selectionChecksum;
 }
 
@@ -626,12 +634,19 @@ void MainFrame::RefreshSideBar()
         boardLogHandedOver_ = true;
     }
 
+    wxWindow* selectedEntry = nullptr;
     const DriveInfoMap drives = manager_->GetDriveInfo();
     for (const auto& drive : drives) {
-        AddDriveEntry(drive.first, selectedRoot, DriveSummary(drive.second));
+        wxPanel* entry = AddDriveEntry(drive.first, selectedRoot, DriveSummary(drive.second));
+        if (drive.first == selectedRoot) {
+            selectedEntry = entry;
+        }
     }
     for (const auto& board : manager_->GetKorvidIpInfo()) {
-        AddBoardEntry(board.first, selectedAddress);
+        wxPanel* entry = AddBoardEntry(board.first, selectedAddress);
+        if (board.first == selectedAddress) {
+            selectedEntry = entry;
+        }
     }
     if (drives.empty()) {
         const char* hint = worker_->DiscAndPlayerIDsSuccessfullyLoaded()
@@ -642,6 +657,30 @@ void MainFrame::RefreshSideBar()
         m_sideBarSizer->Add(text, 0, wxALIGN_CENTER | wxALL, 5);
     }
     ScrollingLayout(m_sideBar);
+    // A drive or board added above the selected one must not push it out
+    // of sight.
+    if (selectedEntry) {
+        ScrollSideBarTo(selectedEntry);
+    }
+}
+
+void MainFrame::ScrollSideBarTo(wxWindow* entry)
+{
+    int unitX = 0;
+    int unitY = 0;
+    m_sideBar->GetScrollPixelsPerUnit(&unitX, &unitY);
+    if (unitY <= 0) {
+        return;
+    }
+    const int viewHeight = m_sideBar->GetClientSize().y;
+    const int top = m_sideBar->CalcUnscrolledPosition(entry->GetPosition()).y;
+    const int bottom = top + entry->GetSize().y;
+    const int viewTop = m_sideBar->GetViewStart().y * unitY;
+    if (top < viewTop) {
+        m_sideBar->Scroll(-1, top / unitY);
+    } else if (bottom > viewTop + viewHeight) {
+        m_sideBar->Scroll(-1, (bottom - viewHeight + unitY - 1) / unitY);
+    }
 }
 
 // The panel of one entry with its picture on top; everything added to
@@ -662,21 +701,25 @@ wxPanel* MainFrame::StartSideBarEntry(bool selected, const wxString& picturePath
     return panel;
 }
 
-void MainFrame::AddDriveEntry(const std::wstring& root, const std::wstring& selectedRoot, const std::string& summary)
+wxPanel* MainFrame::AddDriveEntry(const std::wstring& root, const std::wstring& selectedRoot, const std::string& summary)
 {
     const bool selected = root == selectedRoot;
     std::vector<wxWindow*> clickable;
     wxBoxSizer* sizer = nullptr;
     wxPanel* panel = StartSideBarEntry(selected, kUsbPic, clickable, sizer);
-    auto* rootText = NewLabel(panel, kSideBarEntryId, wxString(root));
+    // A long root keeps its end, the folder that names the drive; a long
+    // summary keeps both ends, so that the "..." of more images stays. The
+    // whole text is the tooltip of what had to be shortened.
+    auto* rootText = NewLabel(panel, kSideBarEntryId, wxString());
+    ShowInSideBar(rootText, wxString(root), wxELLIPSIZE_START);
     sizer->Add(rootText, 0, wxALIGN_CENTER, 0);
     clickable.push_back(rootText);
-    auto* summaryText = new wxStaticText(panel, kSideBarEntryId, wxControl::EscapeMnemonics(FromUtf8Lenient(summary)),
-                                         wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
+    auto* summaryText = new wxStaticText(panel, kSideBarEntryId, wxString(), wxDefaultPosition, wxDefaultSize,
+                                         wxALIGN_CENTRE_HORIZONTAL);
     if (selected) {
         summaryText->SetFont(BoldFont());
     }
-    summaryText->Wrap(kSideBarTextWidth);
+    ShowInSideBar(summaryText, FromUtf8Lenient(summary), wxELLIPSIZE_MIDDLE);
     sizer->Add(summaryText, 0, wxALIGN_CENTER | wxALL, 5);
     clickable.push_back(summaryText);
     if (selected) {
@@ -684,9 +727,19 @@ void MainFrame::AddDriveEntry(const std::wstring& root, const std::wstring& sele
     }
     SetAndFit(panel, sizer);
     FinishSideBarEntry(panel, clickable, root, std::string());
+    return panel;
 }
 
-void MainFrame::AddBoardEntry(const std::string& address, const std::string& selectedAddress)
+void MainFrame::ShowInSideBar(wxStaticText* label, const wxString& text, wxEllipsizeMode mode)
+{
+    const wxString shown = wxControl::Ellipsize(text, wxClientDC(label), mode, kSideBarTextWidth);
+    label->SetLabelText(shown);
+    if (shown != text) {
+        label->SetToolTip(text);
+    }
+}
+
+wxPanel* MainFrame::AddBoardEntry(const std::string& address, const std::string& selectedAddress)
 {
     const bool selected = address == selectedAddress;
     std::vector<wxWindow*> clickable;
@@ -703,6 +756,7 @@ void MainFrame::AddBoardEntry(const std::string& address, const std::string& sel
     }
     SetAndFit(panel, sizer);
     FinishSideBarEntry(panel, clickable, std::wstring(), address);
+    return panel;
 }
 
 void MainFrame::FinishSideBarEntry(wxPanel* panel, const std::vector<wxWindow*>& clickable,
@@ -867,6 +921,24 @@ void MainFrame::CopyBoardLogToClipboard()
 void MainFrame::OnCopyLog(wxCommandEvent&) { CopyBoardLogToClipboard(); }
 
 // --- disc table ---
+//
+// The table creates windows only for the rows that fit between its titles
+// and its buttons, whatever the number of images: every window costs on each
+// tick of the toolkit's idle pass, and a drive of thousands of images would
+// otherwise take minutes to build and seconds to close. A scroll bar beside
+// the table moves those rows over the images; the titles and the buttons
+// stay where they are. Each shown row looks as a full table's row would.
+
+namespace {
+
+const char kFileNameHelp[] = "This is the name of the file as it appears on disk.";
+const char kDiscNameHelp[] = "This is a commonly used name of the laserdisc.";
+// Rows created before the panel has a size of its own to fill.
+constexpr size_t kRowsBeforeLayout = 10;
+// Rows one turn of the mouse wheel moves.
+constexpr int kRowsPerWheelStep = 3;
+
+}  // namespace
 
 void MainFrame::DisconnectListCtrlEvents()
 {
@@ -878,18 +950,57 @@ void MainFrame::DisconnectListCtrlEvents()
     }
     tableCheckBoxes_.clear();
     tableRadioButtons_.clear();
+    tableRows_.clear();
 }
 
 void MainFrame::InitListCtrl(bool showAdvanced)
 {
-    const bool driveSelected = !manager_->GetSelectedDrivePath().empty();
+    const std::wstring selectedRoot = manager_->GetSelectedDrivePath();
+    const bool driveSelected = !selectedRoot.empty();
     m_discPanel->Show(driveSelected);
     if (!driveSelected) {
         m_rightSizer->Layout();
         return;
     }
 
-    m_discPanel->Hide();
+    std::vector<TableImage> images;
+    std::shared_ptr<IPolicy> policy;
+    std::string savedPolicyText;
+    const DriveInfoMap drives = manager_->GetDriveInfo();
+    const auto found = drives.find(selectedRoot);
+    if (found != drives.end()) {
+        images.reserve(found->second.discImages.size());
+        for (const DiscInfo& disc : found->second.discImages) {
+            images.push_back(TableImage{disc.fileName, disc.discName});
+        }
+        policy = found->second.policy;
+        savedPolicyText = found->second.savedPolicyText;
+    }
+
+    // Only the policy changed (a click, a save): the rows on screen already
+    // show the right images and take the new choice in place.
+    const bool sameTable = tableScroll_ && tableBuilt_ && tableRoot_ == selectedRoot &&
+                           tableAdvanced_ == showAdvanced && tableImages_ == images;
+    tablePolicy_ = policy;
+    if (sameTable) {
+        FillTableRows();
+        ShowSaveState(savedPolicyText);
+        discTableStale_ = false;
+        return;
+    }
+
+    if (tableRoot_ != selectedRoot) {
+        tableFirst_ = 0;
+    }
+    tableRoot_ = selectedRoot;
+    tableAdvanced_ = showAdvanced;
+    tableImages_ = std::move(images);
+    tableBuilt_ = true;
+
+    // Frozen rather than hidden while rebuilding: the panel keeps the size
+    // that tells how many rows fit.
+    m_discPanel->Freeze();
+    PrepareTableScrollBar();
     DisconnectListCtrlEvents();
     m_discGrid->Clear(true);
     for (int column = 0; column < m_discGrid->GetCols(); ++column) {
@@ -909,39 +1020,274 @@ void MainFrame::InitListCtrl(bool showAdvanced)
     }
     AddTableFiller(wxBORDER_SIMPLE, false);
 
+    m_rightSizer->Layout();
     InitListCtrlPart2(showAdvanced);
+    ShowSaveState(savedPolicyText);
 
     ScrollingLayout(m_discPanel);
-    m_discPanel->Show();
     m_rightSizer->Layout();
+    m_discPanel->Thaw();
     discTableStale_ = false;
 }
 
 void MainFrame::InitListCtrlPart2(bool showAdvanced)
 {
-    const DriveInfoMap drives = manager_->GetDriveInfo();
-    const auto found = drives.find(manager_->GetSelectedDrivePath());
-    if (found == drives.end()) {
+    if (tableImages_.empty()) {
+        UpdateTableScrollBar();
         return;
     }
-    const DriveInfo& drive = found->second;
-    const std::shared_ptr<IPolicy> policy = drive.policy;
-    const std::wstring startupDisc = policy ? policy->GetDefaultImageName() : std::wstring();
-    for (const DiscInfo& disc : drive.discImages) {
-        AddToFlexSizerHelperForText(m_discPanel, wxString(disc.fileName),
-                                    "This is the name of the file as it appears on disk.");
-        AddToFlexSizerHelperForText(m_discPanel, FromUtf8Lenient(disc.discName),
-                                    "This is a commonly used name of the laserdisc.");
-        AddToFlexSizerHelperForRadioButton(m_discPanel, disc.fileName == startupDisc,
-                                           new EventData(EventData::kStartupDisc, disc.fileName), kStartupDiscHelp);
-        if (showAdvanced) {
-            AddToFlexSizerHelperForCheckbox(m_discPanel, false, false,
-                                            new EventData(EventData::kInstantSeeking, disc.fileName),
-                                            "Not supported yet");
-        }
-        AddTableFiller(wxTAB_TRAVERSAL | wxBORDER_NONE, true);
+    // One row first, to learn how much room a row takes.
+    AddTableRow(showAdvanced);
+    const size_t wanted = std::min(tableImages_.size(), TableRowCapacity());
+    while (tableRows_.size() < wanted) {
+        AddTableRow(showAdvanced);
     }
-    m_saveChangesButton->Enable(policy && policy->SerializeToJson() != drive.savedPolicyText);
+    tableFirst_ = std::min(tableFirst_, tableImages_.size() - tableRows_.size());
+    UpdateTableScrollBar();
+    FillTableRows();
+}
+
+void MainFrame::AddTableRow(bool showAdvanced)
+{
+    TableRowControls row;
+    row.fileName = AddToFlexSizerHelperForText(m_discPanel, wxEmptyString, kFileNameHelp);
+    row.discName = AddToFlexSizerHelperForText(m_discPanel, wxEmptyString, kDiscNameHelp);
+    row.startupData = new EventData(EventData::kStartupDisc, std::wstring());
+    row.startup = AddToFlexSizerHelperForRadioButton(m_discPanel, false, row.startupData, kStartupDiscHelp);
+    if (showAdvanced) {
+        row.seekingData = new EventData(EventData::kInstantSeeking, std::wstring());
+        row.seeking = AddToFlexSizerHelperForCheckbox(m_discPanel, false, false, row.seekingData, "Not supported yet");
+    }
+    AddTableFiller(wxTAB_TRAVERSAL | wxBORDER_NONE, true);
+    if (tableRowHeight_ <= 0) {
+        int height = 0;
+        for (wxWindow* cell : {row.fileName->GetParent(), row.discName->GetParent(), row.startup->GetParent()}) {
+            height = std::max(height, cell->GetBestSize().y);
+        }
+        if (row.seeking) {
+            height = std::max(height, row.seeking->GetParent()->GetBestSize().y);
+        }
+        tableRowHeight_ = height;
+    }
+    tableRows_.push_back(row);
+}
+
+// How many rows fit between the titles and the buttons at the panel's
+// present size; at least one, so that a tiny window still shows a row.
+size_t MainFrame::TableRowCapacity()
+{
+    const int panelHeight = m_discPanel->GetClientSize().y;
+    if (tableRowHeight_ <= 0 || panelHeight <= 0) {
+        return kRowsBeforeLayout;
+    }
+    int titleHeight = 0;
+    const int columns = m_discGrid->GetCols();
+    for (int column = 0; column < columns && column < int(m_discGrid->GetItemCount()); ++column) {
+        if (wxWindow* cell = m_discGrid->GetItem(size_t(column))->GetWindow()) {
+            titleHeight = std::max(titleHeight, cell->GetBestSize().y);
+        }
+    }
+    wxSizer* buttons = m_saveChangesButton->GetContainingSizer();
+    const int buttonsHeight = buttons ? buttons->GetMinSize().y : 0;
+    const int room = panelHeight - titleHeight - buttonsHeight;
+    return size_t(std::max(1, room / tableRowHeight_));
+}
+
+// Shows the images from tableFirst_ on in the rows there are, with the
+// start-up disc of the policy as it is now.
+void MainFrame::FillTableRows()
+{
+    const std::wstring startupDisc = tablePolicy_ ? tablePolicy_->GetDefaultImageName() : std::wstring();
+    const int nameWidth = TableNameWidth();
+    for (size_t i = 0; i < tableRows_.size(); ++i) {
+        TableRowControls& row = tableRows_[i];
+        const size_t index = tableFirst_ + i;
+        if (index >= tableImages_.size()) {
+            continue;
+        }
+        const TableImage& image = tableImages_[index];
+        if (row.image != index || row.nameWidth != nameWidth) {
+            ShowShortened(row.fileName, wxString(image.fileName), kFileNameHelp, nameWidth);
+            ShowShortened(row.discName, FromUtf8Lenient(image.discName), kDiscNameHelp, nameWidth);
+            row.startupData->fileName = image.fileName;
+            if (row.seekingData) {
+                row.seekingData->fileName = image.fileName;
+            }
+            row.image = index;
+            row.nameWidth = nameWidth;
+        }
+        SetStartupValue(row.startup, image.fileName == startupDisc);
+    }
+    m_discPanel->Layout();
+}
+
+void MainFrame::ShowSaveState(const std::string& savedPolicyText)
+{
+    m_saveChangesButton->Enable(tablePolicy_ && tablePolicy_->SerializeToJson() != savedPolicyText);
+}
+
+// The widest a file or disc name may be before it is shortened: the two name
+// columns share what the other columns leave of the panel.
+int MainFrame::TableNameWidth()
+{
+    const int panelWidth = m_discPanel->GetClientSize().x;
+    const int others = tableAdvanced_ ? 400 : 240;
+    return std::max(120, (panelWidth - others) / 2 - 10);
+}
+
+// A name too wide for its column shows shortened in the middle, so that both
+// its start and its end (a file's extension, a disc's number) stay visible;
+// the whole name is then the first thing its tooltip says.
+void MainFrame::ShowShortened(wxStaticText* label, const wxString& text, const wxString& help, int width)
+{
+    const wxString shown = wxControl::Ellipsize(text, wxClientDC(label), wxELLIPSIZE_MIDDLE, width);
+    label->SetLabelText(shown);
+    label->SetToolTip(shown == text ? help : text + "\n\n" + help);
+}
+
+void MainFrame::SetStartupValue(wxRadioButton* radio, bool on)
+{
+    if (radio->GetValue() == on) {
+        return;
+    }
+    if (on) {
+        radio->SetValue(true);
+        return;
+    }
+    // The hidden partner of the cell takes the "on" state (see the radio
+    // cell builder).
+    for (wxWindow* child : radio->GetParent()->GetChildren()) {
+        auto* partner = dynamic_cast<wxRadioButton*>(child);
+        if (partner && partner != radio) {
+            partner->SetValue(true);
+        }
+    }
+}
+
+void MainFrame::PrepareTableScrollBar()
+{
+    if (tableScroll_) {
+        return;
+    }
+    // The scroll bar stands beside the table, in a row of its own that takes
+    // the table's place in the panel.
+    tableScroll_ = new wxScrollBar(m_discPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_VERTICAL);
+    tableScroll_->Hide();
+    wxSizer* panelSizer = m_discPanel->GetSizer();
+    auto* tableRow = new wxBoxSizer(wxHORIZONTAL);
+    panelSizer->Detach(m_discGrid);
+    tableRow->Add(m_discGrid, 1, wxEXPAND, 0);
+    tableRow->Add(tableScroll_, 0, wxEXPAND, 0);
+    panelSizer->Insert(0, tableRow, 0, wxEXPAND, 0);
+    tableScroll_->Bind(wxEVT_SCROLL_CHANGED, tableScrolled_);
+    tableScroll_->Bind(wxEVT_SCROLL_THUMBTRACK, tableScrolled_);
+    tableScroll_->Bind(wxEVT_SCROLL_LINEUP, tableScrolled_);
+    tableScroll_->Bind(wxEVT_SCROLL_LINEDOWN, tableScrolled_);
+    tableScroll_->Bind(wxEVT_SCROLL_PAGEUP, tableScrolled_);
+    tableScroll_->Bind(wxEVT_SCROLL_PAGEDOWN, tableScrolled_);
+    tableScroll_->Bind(wxEVT_SCROLL_TOP, tableScrolled_);
+    tableScroll_->Bind(wxEVT_SCROLL_BOTTOM, tableScrolled_);
+    m_discPanel->Bind(wxEVT_MOUSEWHEEL, tableWheel_);
+    m_discPanel->Bind(wxEVT_SIZE, discPanelSized_);
+}
+
+void MainFrame::UpdateTableScrollBar()
+{
+    const size_t rows = tableRows_.size();
+    const bool needed = tableImages_.size() > rows && rows > 0;
+    if (needed) {
+        tableScroll_->SetScrollbar(int(tableFirst_), int(rows), int(tableImages_.size()), int(rows));
+    }
+    if (tableScroll_->IsShown() != needed) {
+        tableScroll_->Show(needed);
+    }
+}
+
+void MainFrame::ScrollDiscTableTo(size_t first)
+{
+    if (tableRows_.empty()) {
+        return;
+    }
+    first = std::min(first, tableImages_.size() - tableRows_.size());
+    if (first == tableFirst_) {
+        return;
+    }
+    tableFirst_ = first;
+    UpdateTableScrollBar();
+    FillTableRows();
+}
+
+void MainFrame::OnTableScrolled(wxScrollEvent& event) { ScrollDiscTableTo(size_t(std::max(0, event.GetPosition()))); }
+
+void MainFrame::OnTableWheel(wxMouseEvent& event)
+{
+    const int delta = event.GetWheelDelta() > 0 ? event.GetWheelDelta() : 120;
+    const int steps = -event.GetWheelRotation() / delta * kRowsPerWheelStep;
+    const long first = long(tableFirst_) + steps;
+    ScrollDiscTableTo(size_t(std::max(0L, first)));
+}
+
+// A new size may fit more rows or fewer, and wider or narrower names; the
+// rows are adjusted once the size has settled, outside the layout.
+void MainFrame::OnDiscPanelSize(wxSizeEvent& event)
+{
+    event.Skip();
+    if (tableResizePending_) {
+        return;
+    }
+    tableResizePending_ = true;
+    m_discPanel->CallAfter([this] {
+        tableResizePending_ = false;
+        AdjustTableToSize();
+    });
+}
+
+void MainFrame::AdjustTableToSize()
+{
+    if (!tableBuilt_ || !m_discPanel->IsShown() || tableImages_.empty()) {
+        return;
+    }
+    const size_t wanted = std::min(tableImages_.size(), TableRowCapacity());
+    const bool widthChanged = !tableRows_.empty() && tableRows_.front().nameWidth != TableNameWidth();
+    if (wanted == tableRows_.size() && !widthChanged) {
+        return;
+    }
+    m_discPanel->Freeze();
+    while (tableRows_.size() < wanted) {
+        AddTableRow(tableAdvanced_);
+    }
+    while (tableRows_.size() > wanted) {
+        RemoveLastTableRow();
+    }
+    tableFirst_ = std::min(tableFirst_, tableImages_.size() - tableRows_.size());
+    UpdateTableScrollBar();
+    FillTableRows();
+    ScrollingLayout(m_discPanel);
+    m_discPanel->Thaw();
+}
+
+void MainFrame::RemoveLastTableRow()
+{
+    const TableRowControls row = tableRows_.back();
+    tableRows_.pop_back();
+    row.startup->Unbind(wxEVT_RADIOBUTTON, radioChanged_);
+    tableRadioButtons_.erase(std::remove(tableRadioButtons_.begin(), tableRadioButtons_.end(), row.startup),
+                             tableRadioButtons_.end());
+    if (row.seeking) {
+        row.seeking->Unbind(wxEVT_CHECKBOX, checkboxChanged_);
+        tableCheckBoxes_.erase(std::remove(tableCheckBoxes_.begin(), tableCheckBoxes_.end(), row.seeking),
+                               tableCheckBoxes_.end());
+    }
+    // The row's cells are the last items of the grid.
+    const int cells = m_discGrid->GetCols();
+    for (int i = 0; i < cells; ++i) {
+        const size_t last = m_discGrid->GetItemCount() - 1;
+        wxWindow* cell = m_discGrid->GetItem(last)->GetWindow();
+        m_discGrid->Remove(int(last));
+        if (cell) {
+            cell->Destroy();
+        }
+    }
 }
 
 void MainFrame::AddTableFiller(long style, bool windowColour)
@@ -968,7 +1314,7 @@ void MainFrame::AddToFlexSizerHelperForTitle(wxWindow* parent, const wxString& t
     m_discGrid->Add(panel, 0, wxEXPAND, 0);
 }
 
-void MainFrame::AddToFlexSizerHelperForText(wxWindow* parent, const wxString& text, const wxString& help)
+wxStaticText* MainFrame::AddToFlexSizerHelperForText(wxWindow* parent, const wxString& text, const wxString& help)
 {
     auto* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
     panel->SetBackgroundColour(SystemColour(wxSYS_COLOUR_WINDOW));
@@ -980,16 +1326,19 @@ void MainFrame::AddToFlexSizerHelperForText(wxWindow* parent, const wxString& te
     sizer->Add(label, 0, wxALL, 5);
     SetAndFit(panel, sizer);
     m_discGrid->Add(panel, 0, wxEXPAND, 0);
+    // A turn of the wheel anywhere over the rows moves them.
+    panel->Bind(wxEVT_MOUSEWHEEL, tableWheel_);
+    return label;
 }
 
-void MainFrame::AddToFlexSizerHelperForRadioButton(wxWindow* parent, bool value, EventData* data,
-                                                   const wxString& help)
+wxRadioButton* MainFrame::AddToFlexSizerHelperForRadioButton(wxWindow* parent, bool value, EventData* data,
+                                                             const wxString& help)
 {
     auto* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
     panel->SetBackgroundColour(SystemColour(wxSYS_COLOUR_WINDOW));
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     // Each button sits in a cell of its own, so the toolkit does not make
-    // them exclusive; the rebuild after every click keeps exactly one on.
+    // them exclusive; the window keeps exactly one on after every click.
     // A lone button in a group cannot be turned off on every platform, so
     // each gets a hidden partner that takes the "on" state when it is off.
     auto* radio = new wxRadioButton(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
@@ -1008,10 +1357,12 @@ void MainFrame::AddToFlexSizerHelperForRadioButton(wxWindow* parent, bool value,
     tableRadioButtons_.push_back(radio);
     SetAndFit(panel, sizer);
     m_discGrid->Add(panel, 0, wxEXPAND, 0);
+    panel->Bind(wxEVT_MOUSEWHEEL, tableWheel_);
+    return radio;
 }
 
-void MainFrame::AddToFlexSizerHelperForCheckbox(wxWindow* parent, bool value, bool enabled, EventData* data,
-                                                const wxString& label)
+wxCheckBox* MainFrame::AddToFlexSizerHelperForCheckbox(wxWindow* parent, bool value, bool enabled, EventData* data,
+                                                       const wxString& label)
 {
     auto* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
     panel->SetBackgroundColour(SystemColour(wxSYS_COLOUR_WINDOW));
@@ -1027,6 +1378,8 @@ void MainFrame::AddToFlexSizerHelperForCheckbox(wxWindow* parent, bool value, bo
     tableCheckBoxes_.push_back(box);
     SetAndFit(panel, sizer);
     m_discGrid->Add(panel, 0, wxEXPAND, 0);
+    panel->Bind(wxEVT_MOUSEWHEEL, tableWheel_);
+    return box;
 }
 
 // Empty when the drive went away under a click; the table follows soon.
@@ -1048,6 +1401,9 @@ void MainFrame::OnRadioButtonChanged(wxCommandEvent& event)
         return;
     }
     policy->SetDefaultImageName(data->fileName);
+    // The rows show the choice at once; the next pass redraws the rest.
+    tablePolicy_ = policy;
+    FillTableRows();
     discTableStale_ = true;
 }
 

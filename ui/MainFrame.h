@@ -19,6 +19,8 @@
 // when the window is closed.
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>
+#include <wx/scrolbar.h>
+#include <wx/stattext.h>
 #include <wx/timer.h>
 
 #include <cstdint>
@@ -137,6 +139,12 @@ protected:
     // Millisecond time stamp of the last polling pass.
     uint32_t lastRefresh_ = 0;
 
+    // The disc table shows the images from this one on, as many as fit;
+    // moving it is what its scroll bar and the mouse wheel do.
+    void ScrollDiscTableTo(size_t first);
+    size_t DiscTableFirstRow() const { return tableFirst_; }
+    size_t DiscTableImageCount() const { return tableImages_.size(); }
+
 private:
     // What the update drawer model answered in one polling pass.
     struct DrawerValues {
@@ -158,8 +166,10 @@ private:
     void DisconnectSideBarEvents();
     wxPanel* StartSideBarEntry(bool selected, const wxString& picturePath, std::vector<wxWindow*>& clickable,
                                wxBoxSizer*& sizer);
-    void AddDriveEntry(const std::wstring& root, const std::wstring& selectedRoot, const std::string& summary);
-    void AddBoardEntry(const std::string& address, const std::string& selectedAddress);
+    wxPanel* AddDriveEntry(const std::wstring& root, const std::wstring& selectedRoot, const std::string& summary);
+    wxPanel* AddBoardEntry(const std::string& address, const std::string& selectedAddress);
+    void ScrollSideBarTo(wxWindow* entry);
+    static void ShowInSideBar(wxStaticText* label, const wxString& text, wxEllipsizeMode mode);
     void FinishSideBarEntry(wxPanel* panel, const std::vector<wxWindow*>& clickable,
                             const std::wstring& root, const std::string& address);
     void CopyBoardLogToClipboard();
@@ -170,11 +180,26 @@ private:
     void InitListCtrlPart2(bool showAdvanced);
     void DisconnectListCtrlEvents();
     void AddToFlexSizerHelperForTitle(wxWindow* parent, const wxString& title, const wxString& help);
-    void AddToFlexSizerHelperForText(wxWindow* parent, const wxString& text, const wxString& help);
-    void AddToFlexSizerHelperForRadioButton(wxWindow* parent, bool value, EventData* data, const wxString& help);
-    void AddToFlexSizerHelperForCheckbox(wxWindow* parent, bool value, bool enabled, EventData* data,
-                                         const wxString& label);
+    wxStaticText* AddToFlexSizerHelperForText(wxWindow* parent, const wxString& text, const wxString& help);
+    wxRadioButton* AddToFlexSizerHelperForRadioButton(wxWindow* parent, bool value, EventData* data,
+                                                      const wxString& help);
+    wxCheckBox* AddToFlexSizerHelperForCheckbox(wxWindow* parent, bool value, bool enabled, EventData* data,
+                                                const wxString& label);
     void AddTableFiller(long style, bool windowColour);
+    void AddTableRow(bool showAdvanced);
+    void RemoveLastTableRow();
+    size_t TableRowCapacity();
+    int TableNameWidth();
+    void FillTableRows();
+    void ShowSaveState(const std::string& savedPolicyText);
+    static void ShowShortened(wxStaticText* label, const wxString& text, const wxString& help, int width);
+    static void SetStartupValue(wxRadioButton* radio, bool on);
+    void PrepareTableScrollBar();
+    void UpdateTableScrollBar();
+    void AdjustTableToSize();
+    void OnTableScrolled(wxScrollEvent& event);
+    void OnTableWheel(wxMouseEvent& event);
+    void OnDiscPanelSize(wxSizeEvent& event);
     std::shared_ptr<IPolicy> GetActivePolicy();
 
     void LogError(const std::exception& e);
@@ -212,7 +237,43 @@ private:
     // not put there again on every later rebuild of the sidebar.
     bool boardLogHandedOver_ = false;
 
+    // One image of the table: what its row shows.
+    struct TableImage {
+        std::wstring fileName;
+        std::string discName;
+        bool operator==(const TableImage& other) const
+        {
+            return fileName == other.fileName && discName == other.discName;
+        }
+    };
+    // The windows of one shown row and the binding data that names its image.
+    struct TableRowControls {
+        wxStaticText* fileName = nullptr;
+        wxStaticText* discName = nullptr;
+        wxRadioButton* startup = nullptr;
+        wxCheckBox* seeking = nullptr;
+        EventData* startupData = nullptr;
+        EventData* seekingData = nullptr;
+        // The image shown and the width its names were shortened to.
+        size_t image = SIZE_MAX;
+        int nameWidth = 0;
+    };
+    // The drive the table was built for and its images, in scan order.
+    std::wstring tableRoot_;
+    bool tableAdvanced_ = false;
+    bool tableBuilt_ = false;
+    std::vector<TableImage> tableImages_;
+    std::shared_ptr<IPolicy> tablePolicy_;
+    std::vector<TableRowControls> tableRows_;
+    size_t tableFirst_ = 0;
+    int tableRowHeight_ = 0;
+    bool tableResizePending_ = false;
+    wxScrollBar* tableScroll_ = nullptr;
+
     const Forward<wxMouseEvent> sideBarClick_{this, &MainFrame::OnSidebarLeftClick};
     const Forward<wxCommandEvent> radioChanged_{this, &MainFrame::OnRadioButtonChanged};
     const Forward<wxCommandEvent> checkboxChanged_{this, &MainFrame::OnCheckboxChanged};
+    const Forward<wxScrollEvent> tableScrolled_{this, &MainFrame::OnTableScrolled};
+    const Forward<wxMouseEvent> tableWheel_{this, &MainFrame::OnTableWheel};
+    const Forward<wxSizeEvent> discPanelSized_{this, &MainFrame::OnDiscPanelSize};
 };

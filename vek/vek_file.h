@@ -68,11 +68,10 @@ bool vek_get_curdir(std::wstring& path);
 // Bytes free on the folder's volume for the calling user.
 bool vek_get_freespace(const std::string& folder, uint64_t* free_bytes);
 bool vek_get_freespace(const std::wstring& folder, uint64_t* free_bytes);
-// Deletes one file.
 // True when the path itself is a symbolic link (dangling or not); the link
 // is not followed. False for anything else, also when nothing is there.
 bool vek_is_link(const std::wstring& path);
-
+// Deletes one file.
 bool vek_delete(const std::string& path);
 bool vek_delete(const std::wstring& path);
 // Renames or moves one file. Destination first.

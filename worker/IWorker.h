@@ -45,6 +45,12 @@ public:
     // changed.
     virtual BoardAddressMap EnumerateKorvidIpAddresses() = 0;
     virtual uint32_t GetKorvidIpAddressesChangeCount() = 0;
+    // A counter raised by one whenever the drive map changes (a drive found,
+    // gone, refreshed or its policy saved), so that the selection facade
+    // copies the map only when it changed: a drive of thousands of images
+    // is costly to copy on every polling pass. Edits of a drive's policy
+    // object do not count; the object is shared, not copied.
+    virtual uint32_t GetKorvidDriveInfoChangeCount() = 0;
     // The board whose log the user wants to watch; the worker thread connects.
     virtual void AttachToKorvidDevice(const std::string& address) = 0;
     // Text received from the connected board since the previous call.

@@ -39,7 +39,21 @@ std::shared_ptr<IManager> Manager::CreateInstance(IWorker* worker)
 
 Manager::Manager(IWorker* worker) : worker_(worker) {}
 
-DriveInfoMap Manager::GetDriveInfo() { return worker_->EnumerateKorvidDriveInfo(); }
+DriveInfoMap Manager::GetDriveInfo() { return Drives(); }
+
+const DriveInfoMap& Manager::Drives()
+{
+    // The counter is read before the map: a change between the two leaves
+    // a newer map under an older count, which the next call reads again.
+    const uint32_t count = worker_->GetKorvidDriveInfoChangeCount();
+    if (!drivesRead_ || count != drivesChangeCount_) {
+        drives_ = worker_->EnumerateKorvidDriveInfo();
+        drivesChangeCount_ = count;
+        drivesRead_ = true;
+        drivesCrcValid_ = false;
+    }
+    return drives_;
+}
 
 BoardAddressMap Manager::GetKorvidIpInfo() { return worker_->EnumerateKorvidIpAddresses(); }
 
@@ -57,7 +71,7 @@ std::string Manager::GetSelectedIp()
 
 void Manager::SetSelectedDrivePath(const std::wstring& root)
 {
-    if (GetDriveInfo().count(root) == 0) {
+    if (Drives().count(root) == 0) {
         throw std::runtime_error("Requested drive path can not be found");
     }
     SelectDrive(root);
@@ -89,7 +103,7 @@ void Manager::SelectBoard(const std::string& address)
 void Manager::CheckSelection()
 {
     const BoardAddressMap boards = GetKorvidIpInfo();
-    const DriveInfoMap drives = GetDriveInfo();
+    const DriveInfoMap& drives = Drives();
     if (!selectedIp_.empty() && boards.count(selectedIp_) == 0) {
         selectedIp_.clear();
     }
@@ -110,8 +124,8 @@ void Manager::CheckSelection()
 
 void Manager::SaveActivePolicy()
 {
-    const DriveInfoMap drives = GetDriveInfo();
     const std::wstring root = GetSelectedDrivePath();
+    const DriveInfoMap drives = GetDriveInfo();
     const auto drive = drives.find(root);
     if (drive == drives.end()) {
         throw std::runtime_error("No USB disk is inserted or worker thread is still gathering data");
@@ -122,16 +136,22 @@ void Manager::SaveActivePolicy()
 
 uint32_t Manager::GetDriveInfoChecksum()
 {
-    uint32_t crc = CrcStart();
-    for (const auto& entry : GetDriveInfo()) {
-        crc = CrcWide(crc, entry.first);
-        for (const DiscInfo& disc : entry.second.discImages) {
-            crc = CrcNarrow(crc, disc.discName);
+    const DriveInfoMap& drives = Drives();
+    if (!drivesCrcValid_ || drivesCrcSelection_ != selectedDrivePath_) {
+        uint32_t crc = CrcStart();
+        for (const auto& entry : drives) {
+            crc = CrcWide(crc, entry.first);
+            for (const DiscInfo& disc : entry.second.discImages) {
+                crc = CrcNarrow(crc, disc.discName);
+            }
+            crc = CrcWide(crc, selectedDrivePath_);
         }
-        crc = CrcWide(crc, selectedDrivePath_);
+        drivesCrc_ = crc;
+        drivesCrcSelection_ = selectedDrivePath_;
+        drivesCrcValid_ = true;
     }
     const unsigned char loaded = worker_->DiscAndPlayerIDsSuccessfullyLoaded() ? 1 : 0;
-    return Crc(crc, &loaded, 1);
+    return Crc(drivesCrc_, &loaded, 1);
 }
 
 uint32_t Manager::GetKorvidIpInfoChecksum()

@@ -1,7 +1,8 @@
 #pragma once
 // The selection facade over the worker (see IManager.h for the contract).
 // Window thread only; it holds no lock and no device state of its own, only
-// the two selections, of which at most one is non-empty.
+// the two selections, of which at most one is non-empty, and a copy of the
+// worker's drive map taken when the worker's change counter last moved.
 #include <memory>
 #include <string>
 
@@ -38,8 +39,20 @@ private:
     void CheckSelection();
     void SelectDrive(const std::wstring& root);
     void SelectBoard(const std::string& address);
+    // The worker's drive map, copied again only when its change counter
+    // moved: the polling pass asks several times every 50 ms.
+    const DriveInfoMap& Drives();
 
     IWorker* worker_;
     std::wstring selectedDrivePath_;
     std::string selectedIp_;
+
+    DriveInfoMap drives_;
+    uint32_t drivesChangeCount_ = 0;
+    bool drivesRead_ = false;
+    // The drive part of GetDriveInfoChecksum for drives_ and the selection
+    // it was computed with.
+    bool drivesCrcValid_ = false;
+    uint32_t drivesCrc_ = 0;
+    std::wstring drivesCrcSelection_;
 };

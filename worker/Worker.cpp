@@ -10,6 +10,7 @@
 namespace {
 
 constexpr uint32_t kScanIntervalMs = 2000;
+constexpr uint32_t kIdlePassDelayMs = 10;
 
 }  // namespace
 
@@ -99,7 +100,10 @@ void Worker::RunPass() {
     }
     if (BoardConnectDue()) KorvidDeviceConnect();
     KorvidDeviceThink();
-    VekTimerUtil::MakeDelay(1);
+    // The 1 ms pass is there for an open board link; without one, a thousand
+    // wakeups a second were the worker's whole idle cost. A request for a
+    // board, a due scan and the quit flag still wait no more than this.
+    VekTimerUtil::MakeDelay(boardStream_ ? 1 : kIdlePassDelayMs);
 }
 
 // --- accessors ---
@@ -117,6 +121,12 @@ DriveRootSet Worker::EnumerateKorvidDriveRootPaths() {
 void Worker::RefreshDrive(const std::wstring& root) {
     auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
     if (drives_.erase(root) == 0) throw std::runtime_error("Unable to find requested root path to refresh it");
+    ++drivesChangeCount_;
+}
+
+uint32_t Worker::GetKorvidDriveInfoChangeCount() {
+    auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+    return drivesChangeCount_;
 }
 
 DriveInfoMap Worker::EnumerateKorvidDriveInfo() {

@@ -63,6 +63,7 @@ public:
     bool DiscAndPlayerIDsSuccessfullyLoaded() override;
     BoardAddressMap EnumerateKorvidIpAddresses() override;
     uint32_t GetKorvidIpAddressesChangeCount() override;
+    uint32_t GetKorvidDriveInfoChangeCount() override;
     void AttachToKorvidDevice(const std::string& address) override;
     std::string GetKorvidDeviceLog() override;
     void LogError(const std::string& message) override;
@@ -169,6 +170,7 @@ private:
     std::map<uint32_t, std::string> discNames_;
     std::map<uint32_t, std::string> playerNames_;
     DriveInfoMap drives_;
+    uint32_t drivesChangeCount_ = 0;
     std::list<std::string> errorLog_;
 
     // Boards, guarded by mutex_.

@@ -121,6 +121,7 @@ void Worker::ScanDrives() {
     auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
     for (const std::wstring& root : removed) drives_.erase(root);
     for (auto& drive : added) drives_.insert_or_assign(drive.first, std::move(drive.second));
+    if (!removed.empty() || !added.empty()) ++drivesChangeCount_;
 }
 
 DriveInfo Worker::ScanDrive(const std::wstring& root) {
@@ -228,5 +229,6 @@ void Worker::SavePolicy(std::shared_ptr<IPolicy> /*policy*/, const std::wstring&
         throw std::runtime_error("Error writing policy file");
     }
     drive->second.savedPolicyText = text;
+    ++drivesChangeCount_;
 }
 

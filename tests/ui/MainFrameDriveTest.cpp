@@ -103,8 +103,16 @@ TEST_F(MainFrameDriveTest, ChoosingAndSavingTheStartupDiscOfARealDrive)
                                                          {"b.ldimg", "Older 720x480 disc"},
                                                          {"c.ldimg", "Older 720x576 disc"}}));
     bool listed = false;
+    // A temporary folder's root may be too long for the sidebar, which then
+    // shows its end behind an ellipsis.
+    const std::string root = Utf8(wxString(root_));
+    const auto showsRoot = [&](const std::string& shown) {
+        if (shown == root) return true;
+        const std::string end = shown.size() > 3 && shown.compare(0, 3, "...") == 0 ? shown.substr(3) : "";
+        return !end.empty() && root.size() > end.size() && root.compare(root.size() - end.size(), end.size(), end) == 0;
+    };
     for (const SideBarEntry& entry : SideBar()) {
-        if (entry.texts.front() != Utf8(wxString(root_))) continue;
+        if (!showsRoot(entry.texts.front())) continue;
         listed = true;
         EXPECT_TRUE(entry.highlighted);
         EXPECT_EQ(entry.texts.back(), rows.front().discName + "...");

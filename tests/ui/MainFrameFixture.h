@@ -54,6 +54,9 @@ public:
     }
     BoardAddressMap EnumerateKorvidIpAddresses() override { return boards; }
     uint32_t GetKorvidIpAddressesChangeCount() override { return boardChangeCount; }
+    // Tests change the drives directly: every read counts as a change.
+    uint32_t GetKorvidDriveInfoChangeCount() override { return ++driveInfoReads_; }
+    uint32_t driveInfoReads_ = 0;
     void AttachToKorvidDevice(const std::string&) override {}
     std::string GetKorvidDeviceLog() override
     {
@@ -234,6 +237,9 @@ public:
     using MainFrameBase::m_updateExpandBitmap;
     using MainFrameBase::m_updateText;
     using MainFrame::lastRefresh_;
+    using MainFrame::DiscTableFirstRow;
+    using MainFrame::DiscTableImageCount;
+    using MainFrame::ScrollDiscTableTo;
 
 protected:
     uint32_t Now() override { return clock; }

@@ -78,6 +78,9 @@ public:
     void SavePolicy(std::shared_ptr<IPolicy>, const std::wstring&) override {}
     BoardAddressMap EnumerateKorvidIpAddresses() override { return {}; }
     uint32_t GetKorvidIpAddressesChangeCount() override { return 0; }
+    // Tests change the drives directly: every read counts as a change.
+    uint32_t GetKorvidDriveInfoChangeCount() override { return ++driveInfoReads_; }
+    uint32_t driveInfoReads_ = 0;
     void AttachToKorvidDevice(const std::string&) override {}
     std::string GetKorvidDeviceLog() override { return {}; }
     bool DiscAndPlayerIDsSuccessfullyLoaded() override { return true; }

@@ -45,6 +45,9 @@ public:
     }
     BoardAddressMap EnumerateKorvidIpAddresses() override { return boards; }
     uint32_t GetKorvidIpAddressesChangeCount() override { return boardChangeCount; }
+    // Tests change the drives directly: every read counts as a change.
+    uint32_t GetKorvidDriveInfoChangeCount() override { return ++driveInfoReads_; }
+    uint32_t driveInfoReads_ = 0;
     void AttachToKorvidDevice(const std::string& address) override { attached.push_back(address); }
     std::string GetKorvidDeviceLog() override { return {}; }
     bool DiscAndPlayerIDsSuccessfullyLoaded() override { return idsLoaded; }
