@@ -78,7 +78,7 @@ private:
 // A memory stream that takes no more than a bound: the database is held in
 // memory, and the server's Content-Length (up to 4 GiB) must not decide how
 // much. A write past the bound is refused, which fails the download.
-class CappedMemStream : public IBlockingStream {
+class CappedMemStream final : public IBlockingStream {
 public:
     explicit CappedMemStream(uint64_t cap) : inner_(VekMemStreamFactory::CreateInstance()), cap_(cap) {}
 
