@@ -15,6 +15,7 @@
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
+#include <cerrno>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -34,13 +35,16 @@ using korvid_test::EnvGuard;
 using korvid_test::PathExists;
 using korvid_test::ReadFileBytes;
 
-// No modal box may wait for a user here; whatever would be shown fails the
-// test with its text.
+// No modal box may wait for a user here: a start-up failure fails the test,
+// and the other boxes are noted as caption, then text.
 class QuietApp : public MyApp {
+public:
+    std::vector<std::pair<std::string, std::string>> shownMessages;
+
 protected:
     void ShowStartupException(const wxString& message) override { ADD_FAILURE() << message.utf8_string(); }
     void ShowMessage(const wxString& text, const wxString& caption) override {
-        ADD_FAILURE() << caption.utf8_string() << ": " << text.utf8_string();
+        shownMessages.emplace_back(caption.utf8_string(), text.utf8_string());
     }
 };
 
@@ -81,19 +85,21 @@ bool PumpUntil(const std::function<bool()>& done, long limitMs = 60000) {
 
 class SelfUpdateTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    // Publishes the control file and the two archives; the manager's archive
+    // carries the relaunch program only when asked to.
+    void Publish(bool withRelaunchProgram) {
         const std::string launcher = ReadFileBytes(MakeLauncherArchive());
-        const std::string manager = ReadFileBytes(MakeManagerArchive());
+        const std::string manager = ReadFileBytes(MakeManagerArchive(withRelaunchProgram));
         const std::string base = "http://127.0.0.1:" + std::to_string(server_.port()) + "/files/";
         const std::string channel = R"({"manager": {"linux_x86": )" +
                                     Section(9, 9, 9, manager, base + "korvid_manager_linux.zip") +
                                     R"(}, "launcher": {"pi": )" +
                                     Section(2, 0, 0, launcher, base + "korvid_launcher.zip") + "}}";
         www_.mkdir("updates");
-        korvid_test::EnvelopeSpec spec;
-        spec.payload = R"({"v1": {"dev": )" + channel + R"(, "stable": )" + channel + "}}";
+        korvid_test::EnvelopeSpec envelope;
+        envelope.payload = R"({"v1": {"dev": )" + channel + R"(, "stable": )" + channel + "}}";
         korvid_test::WriteEnvelopeZip(www_.file("updates/control.json.pk3"), "control.json",
-                                      korvid_test::MakeEnvelope(spec));
+                                      korvid_test::MakeEnvelope(envelope));
     }
 
     std::string MakeLauncherArchive() {
@@ -105,21 +111,56 @@ protected:
 
     // The relaunch program writes its own path and then each argument on a
     // line of its own.
-    std::string MakeManagerArchive() {
+    std::string MakeManagerArchive(bool withRelaunchProgram) {
         const std::string path = www_.file("files/korvid_manager_linux.zip");
         www_.mkdir("files");
         korvid_test::ZipMember relaunch{"manager_vistaster.exe",
                                         "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"" + argsFile_ + ".part\"\nmv \"" +
                                             argsFile_ + ".part\" \"" + argsFile_ + "\"\n"};
         relaunch.unix_mode = 0755;
-        korvid_test::MakeZipPython(path, {relaunch, {"manager_pics/readme.txt", "pictures\n"}});
+        std::vector<korvid_test::ZipMember> members{{"manager_pics/readme.txt", "pictures\n"}};
+        if (withRelaunchProgram) members.push_back(relaunch);
+        korvid_test::MakeZipPython(path, members);
         return path;
+    }
+
+    // Starts the application with -d, waits until "Update all" is offered
+    // (the launcher archive comes by itself first; while it downloads the
+    // button stays disabled), presses it and waits until the window has
+    // closed itself.
+    void UpdateUntilTheWindowCloses() {
+        static char name[] = "korvid-manager";
+        static char dev[] = "-d";
+        static char* argv[] = {name, dev, nullptr};
+        int argc = 2;
+        app_ = new QuietApp();
+        wxApp::SetInstance(app_);
+        ASSERT_TRUE(wxEntryStart(argc, argv));
+        started_ = true;
+        ASSERT_TRUE(app_->CallOnInit());
+        const wxWeakRef<wxWindow> window(app_->GetTopWindow());
+        ASSERT_TRUE(window);
+
+        wxButton* updateAll = FindButton(window, "Update all");
+        ASSERT_NE(updateAll, nullptr);
+        const std::string launcherManifest = data_.file("KorvidCache/manifest.json.txt");
+        ASSERT_TRUE(PumpUntil([&] {
+            return PathExists(launcherManifest) && updateAll->IsShownOnScreen() && updateAll->IsEnabled();
+        })) << "Update all was never offered";
+        EXPECT_EQ(ReadFileBytes(data_.file("KorvidCache/korvid_launcher.zip")),
+                  ReadFileBytes(www_.file("files/korvid_launcher.zip")));
+
+        wxMouseEvent press(wxEVT_LEFT_DOWN);
+        press.SetEventObject(updateAll);
+        updateAll->HandleWindowEvent(press);
+        ASSERT_TRUE(PumpUntil([&] { return !window; })) << "the window did not close itself";
     }
 
     void TearDown() override {
         if (started_) wxEntryCleanup();
     }
 
+    QuietApp* app_ = nullptr;
     korvid_test::TempDir data_;
     korvid_test::TempDir www_;
     const std::string argsFile_ = data_.file("relaunch-args.txt");
@@ -132,33 +173,8 @@ protected:
 };
 
 TEST_F(SelfUpdateTest, UpdateAllBringsTheManagerDownClosesTheWindowAndStartsTheRelaunchProgram) {
-    static char name[] = "korvid-manager";
-    static char dev[] = "-d";
-    char* argv[] = {name, dev, nullptr};
-    int argc = 2;
-    auto* app = new QuietApp();
-    wxApp::SetInstance(app);
-    ASSERT_TRUE(wxEntryStart(argc, argv));
-    started_ = true;
-    ASSERT_TRUE(app->CallOnInit());
-    const wxWeakRef<wxWindow> window(app->GetTopWindow());
-    ASSERT_TRUE(window);
-
-    // The launcher archive comes by itself; while it downloads the button
-    // stays disabled.
-    wxButton* updateAll = FindButton(window, "Update all");
-    ASSERT_NE(updateAll, nullptr);
-    const std::string launcherManifest = data_.file("KorvidCache/manifest.json.txt");
-    ASSERT_TRUE(PumpUntil([&] {
-        return PathExists(launcherManifest) && updateAll->IsShownOnScreen() && updateAll->IsEnabled();
-    })) << "Update all was never offered";
-    EXPECT_EQ(ReadFileBytes(data_.file("KorvidCache/korvid_launcher.zip")),
-              ReadFileBytes(www_.file("files/korvid_launcher.zip")));
-
-    wxMouseEvent press(wxEVT_LEFT_DOWN);
-    press.SetEventObject(updateAll);
-    updateAll->HandleWindowEvent(press);
-    ASSERT_TRUE(PumpUntil([&] { return !window; })) << "the window did not close itself";
+    Publish(true);
+    ASSERT_NO_FATAL_FAILURE(UpdateUntilTheWindowCloses());
 
     const std::string folder = wxGetCwd().utf8_string();
     const std::string relaunch = data_.file("KorvidCache/update_manager/manager_vistaster.exe");
@@ -167,9 +183,20 @@ TEST_F(SelfUpdateTest, UpdateAllBringsTheManagerDownClosesTheWindowAndStartsTheR
     EXPECT_EQ(info.st_mode & 0777, 0755u);
     EXPECT_FALSE(PathExists(argsFile_));
 
-    app->OnExit();
+    app_->OnExit();
     ASSERT_TRUE(PumpUntil([&] { return PathExists(argsFile_); }, 10000)) << "the relaunch program never ran";
     EXPECT_EQ(ReadFileBytes(argsFile_), relaunch + "\n-manager_dir\n" + folder + "\n-relaunch_args\n-d\n");
+    EXPECT_TRUE(app_->shownMessages.empty());
+}
+
+// An update whose archive lacks the relaunch program: the exit says so in a
+// box naming the error number, and goes on.
+TEST_F(SelfUpdateTest, ARelaunchProgramThatCannotStartIsShownInAMessageBox) {
+    Publish(false);
+    ASSERT_NO_FATAL_FAILURE(UpdateUntilTheWindowCloses());
+    app_->OnExit();
+    const std::string expected = "Updater failed to start.  errno is " + std::to_string(ENOENT);
+    EXPECT_EQ(app_->shownMessages, (std::vector<std::pair<std::string, std::string>>{{"Error!", expected}}));
 }
 
 }  // namespace
