@@ -39,6 +39,7 @@
 #include "vek/vek_file.h"
 #include "vek/vekm_utf8.h"
 #include "worker/IWorker.h"
+#include "support/MemoryConfig.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -131,23 +132,7 @@ public:
     CtrlFileUpdateSection launcher;
 };
 
-class BenchConfig : public IConfig {
-public:
-    void Save(IBlockingStream*) override {}
-    void Load(IBlockingStream*) override {}
-    void Save(const std::wstring&) override {}
-    void Load(const std::wstring&) override {}
-    bool GetUpdatesExpanded() override { return false; }
-    void SetUpdatesExpanded(bool) override {}
-    std::string GetCtrlHttpLastModified() override { return {}; }
-    void SetCtrlHttpLastModified(const std::string&) override {}
-    std::string GetCtrlHttpETag() override { return {}; }
-    void SetCtrlHttpETag(const std::string&) override {}
-    bool GetShowAdvanced() override { return false; }
-    void SetShowAdvanced(bool) override {}
-    QualityEnum GetQuality() override { return QUALITY_STABLE; }
-    void SetQuality(QualityEnum) override {}
-};
+using BenchConfig = korvid_test::MemoryConfig;
 
 class BenchFiles : public IFileUtil {
 public:

@@ -28,6 +28,7 @@
 #include "updater/Version.h"
 #include "worker/IWorker.h"
 #include "worker/Manager.h"
+#include "support/MemoryConfig.h"
 
 namespace korvid_test {
 
@@ -102,26 +103,7 @@ public:
     }
 };
 
-class FakeConfig : public IConfig {
-public:
-    bool showAdvanced = false;
-    QualityEnum quality = QUALITY_STABLE;
-
-    void Save(IBlockingStream*) override {}
-    void Load(IBlockingStream*) override {}
-    void Save(const std::wstring&) override {}
-    void Load(const std::wstring&) override {}
-    bool GetUpdatesExpanded() override { return false; }
-    void SetUpdatesExpanded(bool) override {}
-    std::string GetCtrlHttpLastModified() override { return {}; }
-    void SetCtrlHttpLastModified(const std::string&) override {}
-    std::string GetCtrlHttpETag() override { return {}; }
-    void SetCtrlHttpETag(const std::string&) override {}
-    bool GetShowAdvanced() override { return showAdvanced; }
-    void SetShowAdvanced(bool show) override { showAdvanced = show; }
-    QualityEnum GetQuality() override { return quality; }
-    void SetQuality(QualityEnum value) override { quality = value; }
-};
+using FakeConfig = korvid_test::MemoryConfig;
 
 // The updater as the window uses it: a status for the status line and a
 // count of the steps it was given.

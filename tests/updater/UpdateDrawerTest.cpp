@@ -12,6 +12,7 @@
 #include "app/IConfig.h"
 #include "updater/IUpdater.h"
 #include "updater/IUpdaterState.h"
+#include "support/MemoryConfig.h"
 
 namespace {
 
@@ -59,30 +60,7 @@ public:
 };
 
 // Only the expanded flag matters here; every write of it is noted.
-class ExpandedFlagConfig : public IConfig {
-public:
-    bool expanded = false;
-    std::vector<bool> written;
-
-    void Save(IBlockingStream*) override {}
-    void Load(IBlockingStream*) override {}
-    void Save(const std::wstring&) override {}
-    void Load(const std::wstring&) override {}
-    bool GetUpdatesExpanded() override { return expanded; }
-    void SetUpdatesExpanded(bool value) override
-    {
-        expanded = value;
-        written.push_back(value);
-    }
-    std::string GetCtrlHttpLastModified() override { return {}; }
-    void SetCtrlHttpLastModified(const std::string&) override {}
-    std::string GetCtrlHttpETag() override { return {}; }
-    void SetCtrlHttpETag(const std::string&) override {}
-    bool GetShowAdvanced() override { return false; }
-    void SetShowAdvanced(bool) override {}
-    QualityEnum GetQuality() override { return QUALITY_STABLE; }
-    void SetQuality(QualityEnum) override {}
-};
+using ExpandedFlagConfig = korvid_test::MemoryConfig;
 
 class UpdateDrawerTest : public ::testing::Test {
 protected:

@@ -44,6 +44,7 @@
 #include "vek/vek_file.h"
 #include "vek/vekm_utf8.h"
 #include "worker/IWorker.h"
+#include "support/MemoryConfig.h"
 
 namespace korvid_test {
 
@@ -97,25 +98,7 @@ public:
     std::vector<std::wstring> refreshed;
 };
 
-class FakeConfig : public IConfig {
-public:
-    void Save(IBlockingStream*) override {}
-    void Load(IBlockingStream*) override {}
-    void Save(const std::wstring&) override {}
-    void Load(const std::wstring&) override {}
-    bool GetUpdatesExpanded() override { return false; }
-    void SetUpdatesExpanded(bool) override {}
-    std::string GetCtrlHttpLastModified() override { return {}; }
-    void SetCtrlHttpLastModified(const std::string&) override {}
-    std::string GetCtrlHttpETag() override { return {}; }
-    void SetCtrlHttpETag(const std::string&) override {}
-    bool GetShowAdvanced() override { return false; }
-    void SetShowAdvanced(bool) override {}
-    QualityEnum GetQuality() override { return quality; }
-    void SetQuality(QualityEnum q) override { quality = q; }
-
-    QualityEnum quality = QUALITY_STABLE;
-};
+using FakeConfig = korvid_test::MemoryConfig;
 
 // Real files; the cache folder and the current folder are given.
 class FolderFileUtil : public IFileUtil {

@@ -24,6 +24,7 @@
 #include "vek/vekm_utf8.h"
 #include "worker/Worker.h"
 #include "worker/WorkerEnvelope.h"
+#include "support/MemoryConfig.h"
 
 namespace {
 
@@ -280,27 +281,8 @@ TEST_F(EnvelopeKeyTest, NoFlippedByteOfTheArchiveYieldsAnotherPayload) {
 
 // --- the worker's download and cache ---
 
-class FakeConfig : public IConfig {
-public:
-    void Save(IBlockingStream*) override {}
-    void Load(IBlockingStream*) override {}
-    void Save(const std::wstring&) override {}
-    void Load(const std::wstring&) override {}
-    bool GetUpdatesExpanded() override { return false; }
-    void SetUpdatesExpanded(bool) override {}
-    std::string GetCtrlHttpLastModified() override { return lastModified; }
-    void SetCtrlHttpLastModified(const std::string& value) override { lastModified = value; }
-    std::string GetCtrlHttpETag() override { return etag; }
-    void SetCtrlHttpETag(const std::string& value) override { etag = value; }
-    bool GetShowAdvanced() override { return false; }
-    void SetShowAdvanced(bool) override {}
-    QualityEnum GetQuality() override { return QUALITY_STABLE; }
-    void SetQuality(QualityEnum) override {}
-
-    // Touched by the worker thread and the test thread, one after the other.
-    std::string lastModified;
-    std::string etag;
-};
+// Touched by the worker thread and the test thread, one after the other.
+using FakeConfig = korvid_test::MemoryConfig;
 
 class CacheFileUtil : public korvid_test::TestFileUtil {
 public:
