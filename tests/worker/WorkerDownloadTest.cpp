@@ -12,6 +12,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/Matchers.h"
 #include "support/ScriptedPeer.h"
+#include "support/RecordingStream.h"
 #include "vek/StreamHelpers.h"
 #include "vek/VekClientFactory.h"
 #include "vek/VekMemStreamFactory.h"
@@ -19,43 +20,11 @@
 
 namespace {
 
+using korvid_test::Pattern;
+using korvid_test::RecordingStream;
+
 using korvid_test::LocalHttpServer;
 using korvid_test::ScriptedPeer;
-
-std::string Pattern(size_t n) {
-    std::string out(n, '\0');
-    for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>(i % 251);
-    return out;
-}
-
-// A memory stream that remembers the size of every write, and can be told to
-// refuse writes as a full disk would.
-class RecordingStream : public IBlockingStream {
-public:
-    uint32_t Read(void* destination, uint32_t length) override { return inner_->Read(destination, length); }
-    uint32_t Write(const void* source, uint32_t length) override {
-        if (full) return 0;
-        writes.push_back(length);
-        return inner_->Write(source, length);
-    }
-    bool Seek(int64_t offset, seek_type origin) override { return inner_->Seek(offset, origin); }
-    uint64_t GetLength() override { return inner_->GetLength(); }
-    uint64_t GetPosition() override { return inner_->GetPosition(); }
-    bool CanRead() override { return true; }
-    bool CanWrite() override { return true; }
-    bool CanSeek() override { return true; }
-
-    std::string Text() {
-        inner_->Seek(0, VEK_SEEK_START);
-        return StreamHelpers::StreamToString(inner_.get());
-    }
-
-    std::vector<uint32_t> writes;
-    bool full = false;
-
-private:
-    std::shared_ptr<IBlockingStream> inner_ = VekMemStreamFactory::CreateInstance();
-};
 
 // Plays one scripted exchange on its own thread while the test blocks in the
 // download: accept, read the request head, send the answer, then close (or
