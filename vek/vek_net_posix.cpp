@@ -170,10 +170,16 @@ net_result net_receive(vek_socket socket, void* buffer, int32_t size, int32_t* c
     if (!count) count = &scratch;
     *count = 0;
     if (size <= 0) return NET_RESULT_ERROR;
-    const int32_t ready = better_select(socket, SELECT_READ, timeout_ms);
-    if (ready < 0) return NET_RESULT_ERROR;
-    if (ready == 0) return NET_RESULT_TIMEOUT;
-    const ssize_t got = ::recv(Fd(socket), buffer, static_cast<size_t>(size), 0);
+    // During a transfer the bytes are usually there already: take them at
+    // once and wait only when nothing is, which halves the system calls of a
+    // download read in small blocks.
+    ssize_t got = ::recv(Fd(socket), buffer, static_cast<size_t>(size), MSG_DONTWAIT);
+    if (got < 0 && IsTryAgain(errno)) {
+        const int32_t ready = better_select(socket, SELECT_READ, timeout_ms);
+        if (ready < 0) return NET_RESULT_ERROR;
+        if (ready == 0) return NET_RESULT_TIMEOUT;
+        got = ::recv(Fd(socket), buffer, static_cast<size_t>(size), 0);
+    }
     if (got > 0) {
         *count = static_cast<int32_t>(got);
         return NET_RESULT_DONE;
