@@ -268,6 +268,19 @@ void MainFrame::Notify()
     }
 }
 
+bool MainFrame::SendIdleEvents(wxIdleEvent& event)
+{
+    const uint32_t now = VekTimerUtil::RefreshTimer();
+    if (!idleWalked_ || VekTimerUtil::ElapsedBetween(lastIdleWalk_, now) >= kIdleWalkMs) {
+        idleWalked_ = true;
+        lastIdleWalk_ = now;
+        return MainFrameBase::SendIdleEvents(event);
+    }
+    OnInternalIdle();
+    // Asking for more here would spin: the next tick comes soon enough.
+    return false;
+}
+
 void MainFrame::PollingPass()
 {
     DrawerValues drawer;
