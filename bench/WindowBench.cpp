@@ -4,6 +4,9 @@
 // machine. Run it under a virtual display:
 //
 //   xvfb-run -a build/bench/window_bench [--idle-seconds S] [--counts 1000,2000,5000]
+//                                        [--screenshot PREFIX]
+//
+// --screenshot saves what the window shows with each drive as PREFIX-N.png.
 //
 // It measures, with the real worker scanning demo drives made in a
 // temporary folder:
@@ -18,6 +21,9 @@
 //   - the time from a close request until the window and the worker are
 //     gone.
 #include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
 #include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
@@ -258,7 +264,23 @@ public:
     }
 
     void DrawNow() { Update(); }
+
+    // What the window shows, as a picture file, for a look at the layout.
+    void SaveScreenshot(const wxString& path)
+    {
+        Update();
+        wxClientDC screen(this);
+        const wxSize size = GetClientSize();
+        wxBitmap picture(size);
+        wxMemoryDC memory(picture);
+        memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+        memory.SelectObject(wxNullBitmap);
+        picture.SaveFile(path, wxBITMAP_TYPE_PNG);
+    }
 };
+
+// Where --screenshot asked the window's pictures to go; empty for none.
+wxString screenshotPath;
 
 struct DriveFigures {
     double firstAnswer = 0;
@@ -293,6 +315,9 @@ DriveFigures RunDrive(const wxString& root, const DrivePhase& phase, double idle
     figures.firstAnswer = probe.firstAnswer;
     figures.longestGap = probe.longestGap;
 
+    if (shown && !screenshotPath.empty()) {
+        frame->SaveScreenshot(wxString::Format("%s-%zu.png", screenshotPath, phase.images));
+    }
     if (shown && phase.measureIdle) {
         figures.idleCpu = IdleCpuShare(idleSeconds);
     }
@@ -343,10 +368,12 @@ public:
             const wxString arg = argv[i];
             if (arg == "--idle-seconds" && i + 1 < argc) {
                 argv[++i].ToDouble(&idleSeconds_);
+            } else if (arg == "--screenshot" && i + 1 < argc) {
+                screenshotPath = argv[++i];
             } else if (arg == "--counts" && i + 1 < argc) {
                 counts_ = ParseCounts(argv[++i]);
             } else {
-                std::fprintf(stderr, "usage: window_bench [--idle-seconds S] [--counts N,N,...]\n");
+                std::fprintf(stderr, "usage: window_bench [--idle-seconds S] [--counts N,N,...] [--screenshot PREFIX]\n");
                 return false;
             }
         }
@@ -354,6 +381,7 @@ public:
         // on the loopback address fails them at once.
         wxSetEnv("KORVID_UPDATE_SERVER", "127.0.0.1:9");
         wxSetEnv("KORVID_DISCDB_SERVER", "127.0.0.1:9");
+        wxImage::AddHandler(new wxPNGHandler());
         // The window's pictures are found beside the program, as at start.
         wxSetWorkingDirectory(wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath());
         return true;
