@@ -23,6 +23,7 @@
 #include "updater/IVersion.h"
 #include "vek/VekFileIO.h"
 #include "vek/VekTimerUtil.h"
+#include "worker/BoardLogTail.h"
 #include "worker/IManager.h"
 #include "worker/IWorker.h"
 
@@ -160,6 +161,15 @@ wxBitmap LoadPicture(const wxString& path)
     bitmap.LoadFile(path, wxBITMAP_TYPE_ANY);
     return bitmap;
 }
+
+// The window keeps only the newest part of a board's log, and the box shows
+// only the newest part of that: a board that streams for hours would
+// otherwise fill memory, and the box takes seconds to lay out a few MiB of
+// text (bench/BoardLogBench.cpp measures both). Both start at a line start;
+// "Copy log" copies all that is kept. Each is cut once it has grown a quarter
+// beyond its limit, not on every pass.
+constexpr size_t kBoardLogKeptBytes = 4u << 20;
+constexpr size_t kBoardLogShownBytes = 1u << 20;
 
 size_t CountLineFeeds(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
 
@@ -797,6 +807,7 @@ void MainFrame::OnSidebarLeftClick(wxMouseEvent& event)
         if (!previous.empty()) {
             boardLog_.clear();
             boardLogShown_ = 0;
+            boardLogBoxStart_ = 0;
         }
     } catch (const std::exception& e) {
         LogError(e);
@@ -820,9 +831,8 @@ void MainFrame::RefreshDevice()
             boardLog_ += text;
             boardLogHandedOver_ = false;
         }
-        boardLogShown_ = CompleteUtf8Length(boardLog_);
-        m_deviceLogText->ChangeValue(FromUtf8Lenient(boardLog_.substr(0, boardLogShown_)));
-        m_deviceLogText->ShowPosition(m_deviceLogText->GetLastPosition());
+        KeepBoardLogTail();
+        ReloadDeviceLogText(kBoardLogShownBytes);
         m_deviceLogPanel->Show();
     }
     m_rightSizer->Layout();
@@ -836,9 +846,18 @@ void MainFrame::UpdateDeviceLog()
     }
     boardLog_ += text;
     boardLogHandedOver_ = false;
+    KeepBoardLogTail();
     const size_t shown = std::min(boardLogShown_, boardLog_.size());
     const size_t complete = CompleteUtf8Length(boardLog_);
     if (complete <= shown) {
+        return;
+    }
+    // A board sending faster than the box can lay text out: show only the
+    // newest lines instead of falling further behind.
+    if (complete - shown > kBoardLogShownBytes / 4) {
+        m_deviceLogText->Freeze();
+        ReloadDeviceLogText(kBoardLogShownBytes / 4);
+        m_deviceLogText->Thaw();
         return;
     }
     const std::string fresh = boardLog_.substr(shown, complete - shown);
@@ -847,9 +866,60 @@ void MainFrame::UpdateDeviceLog()
     // Appending inside a freeze keeps a long log from redrawing as a whole.
     m_deviceLogText->Freeze();
     m_deviceLogText->AppendText(FromUtf8Lenient(fresh));
+    TrimDeviceLogText();
     m_deviceLogText->ScrollLines(static_cast<int>(lineFeeds) + 1);
     m_deviceLogText->ShowPosition(m_deviceLogText->GetLastPosition());
     m_deviceLogText->Thaw();
+}
+
+// Cuts the front of the kept log once it has grown a quarter beyond its
+// limit; the box's start moves with it.
+void MainFrame::KeepBoardLogTail()
+{
+    if (boardLog_.size() <= kBoardLogKeptBytes + kBoardLogKeptBytes / 4) {
+        return;
+    }
+    const size_t cut = BoardLogTailStart(boardLog_, kBoardLogKeptBytes);
+    boardLog_.erase(0, cut);
+    // The box holds at most a quarter of what is kept, all of it newer than
+    // the cut; should it not, it is reloaded at the next append.
+    boardLogShown_ = boardLogShown_ > cut ? boardLogShown_ - cut : 0;
+    boardLogBoxStart_ = boardLogBoxStart_ > cut ? boardLogBoxStart_ - cut : 0;
+}
+
+// Drops whole lines from the front of the box once it holds a quarter more
+// than it shows at most. Removing lines keeps the layout of the rest, where
+// reloading would lay out every line again.
+void MainFrame::TrimDeviceLogText()
+{
+    if (boardLogShown_ - boardLogBoxStart_ <= kBoardLogShownBytes + kBoardLogShownBytes / 4) {
+        return;
+    }
+    const std::string boxed = boardLog_.substr(boardLogBoxStart_, boardLogShown_ - boardLogBoxStart_);
+    const size_t cut = BoardLogTailStart(boxed, kBoardLogShownBytes);
+    const long position =
+        cut > 0 && boxed[cut - 1] == '\n'
+            ? m_deviceLogText->XYToPosition(0, static_cast<long>(CountLineFeeds(boxed.substr(0, cut))))
+            : -1;
+    if (position < 0) {
+        // One line longer than the box shows: start it over.
+        ReloadDeviceLogText(kBoardLogShownBytes);
+        return;
+    }
+    m_deviceLogText->Remove(0, position);
+    boardLogBoxStart_ += cut;
+}
+
+// The box shows the newest lines of the kept log, at most `bytes` of them,
+// but for a character still missing some of its bytes at the end, and is
+// scrolled to its end.
+void MainFrame::ReloadDeviceLogText(size_t bytes)
+{
+    boardLogShown_ = CompleteUtf8Length(boardLog_);
+    const std::string complete = boardLog_.substr(0, boardLogShown_);
+    boardLogBoxStart_ = BoardLogTailStart(complete, bytes);
+    m_deviceLogText->ChangeValue(FromUtf8Lenient(complete.substr(boardLogBoxStart_)));
+    m_deviceLogText->ShowPosition(m_deviceLogText->GetLastPosition());
 }
 
 void MainFrame::CopyBoardLogToClipboard()

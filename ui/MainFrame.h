@@ -181,6 +181,9 @@ private:
     void FinishSideBarEntry(wxPanel* panel, const std::vector<wxWindow*>& clickable,
                             const std::wstring& root, const std::string& address);
     void CopyBoardLogToClipboard();
+    void KeepBoardLogTail();
+    void TrimDeviceLogText();
+    void ReloadDeviceLogText(size_t bytes);
 
     void InitListCtrlPart2(bool showAdvanced);
     void DisconnectListCtrlEvents();
@@ -235,6 +238,9 @@ private:
     // How many bytes of the board log the log box shows: a character cut
     // off at the end of what arrived waits there for the rest of its bytes.
     size_t boardLogShown_ = 0;
+    // Where in the board log the box's text starts: the box shows the
+    // newest lines only.
+    size_t boardLogBoxStart_ = 0;
     // The board log was put on the clipboard when its board was left; it is
     // not put there again on every later rebuild of the sidebar.
     bool boardLogHandedOver_ = false;

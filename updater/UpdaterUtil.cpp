@@ -10,6 +10,7 @@
 #include "updater/ICtrlFile.h"
 #include "updater/IManifestFactory.h"
 #include "updater/IUpdaterState.h"
+#include "updater/Manifest.h"
 #include "updater/ManifestNotFoundException.h"
 #include "updater/Version.h"
 #include "vek/StreamHelpers.h"
@@ -177,7 +178,13 @@ std::shared_ptr<IManifest> UpdaterUtil::GetLocalLauncherManifest() {
     if (state_->GetManifestCacheValid() && cachedLauncherManifest_) return cachedLauncherManifest_;
     std::wstring path = fileUtil_->GetCacheDir() + L"/" + kManifestName;
     if (!fileUtil_->FileExists(path)) throw ManifestNotFoundException();
-    std::shared_ptr<IManifest> manifest = manifestFactory_->CreateManifestFromJson(fileUtil_->ReadFile(path));
+    // Read only up to the manifest bound; a larger file fails as an
+    // unparsable one does.
+    std::string text;
+    if (!StreamHelpers::StreamToStringLimited(fileUtil_->Open(path).get(), Manifest::kMaxFileBytes, text)) {
+        throw std::runtime_error("JSON parse failed");
+    }
+    std::shared_ptr<IManifest> manifest = manifestFactory_->CreateManifestFromJson(text);
     cachedLauncherManifest_ = manifest;
     state_->SetManifestCacheValid(true);
     return manifest;

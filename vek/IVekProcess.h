@@ -27,7 +27,9 @@ public:
     virtual std::string ReadStdErrEx(bool final) = 0;
     // Writes all bytes to the child's input; throws on failure.
     virtual void WriteStdInEx(const void* data, uint32_t length) = 0;
-    // Closes the child's input and stops the readers after their current read.
+    // Closes the child's input and stops the readers after their current read;
+    // each reader then closes its end of the pipe, so a child still writing
+    // output that nobody reads fails its write and can end.
     virtual void CloseStdIOThreads() = 0;
     virtual void DeleteInstance() = 0;
 

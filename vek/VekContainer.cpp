@@ -67,12 +67,14 @@ bool VekContainer::ReadHeader() {
     if (got < 4 || vekm::read_lile32(header) != CONTAINER_VERSION) return false;
     if (got != sizeof header) return false;
 
+    const uint64_t blobCount = vekm::read_lile64(header + 20);
+    const uint64_t indexOffset = vekm::read_lile64(header + 28);
+    if (!IndexFitsFile(blobCount, indexOffset)) return false;
     magic_ = CONTAINER_VERSION;
     std::memcpy(fileDigest_, header + 4, sizeof fileDigest_);
-    blobCount_ = vekm::read_lile64(header + 20);
-    indexOffset_ = vekm::read_lile64(header + 28);
+    blobCount_ = blobCount;
+    indexOffset_ = indexOffset;
     blobOffsets_.clear();
-    if (!IndexFitsFile()) return false;
     if (stream_->Seek(static_cast<int64_t>(indexOffset_), VEK_SEEK_START)) ReadIndex();
     ComputeLargestBlob();
     if (!stream_->Seek(static_cast<int64_t>(kHeaderSize), VEK_SEEK_START)) return false;
@@ -87,17 +89,17 @@ bool VekContainer::ReadHeader() {
 // whole image as index), refused before anything is read or allocated. The
 // cap keeps the index's memory bounded even for a file built to satisfy
 // both rules.
-bool VekContainer::IndexFitsFile() {
-    if (blobCount_ == 0) return true;
-    if (blobCount_ > kMaxBlobCount || indexOffset_ < kHeaderSize) return false;
+bool VekContainer::IndexFitsFile(uint64_t blobCount, uint64_t indexOffset) {
+    if (blobCount == 0) return true;
+    if (blobCount > kMaxBlobCount || indexOffset < kHeaderSize) return false;
     uint64_t length = 0;
     try {
         length = stream_->GetLength();
     } catch (const std::exception&) {
         return false;
     }
-    if (indexOffset_ > length) return false;
-    return blobCount_ <= (length - indexOffset_) / 8 && blobCount_ <= (indexOffset_ - kHeaderSize) / kBlobHeaderSize;
+    if (indexOffset > length) return false;
+    return blobCount <= (length - indexOffset) / 8 && blobCount <= (indexOffset - kHeaderSize) / kBlobHeaderSize;
 }
 
 // The count fits the file (IndexFitsFile), so a short read here is a read

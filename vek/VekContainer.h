@@ -58,7 +58,7 @@ private:
     bool WriteU32(uint32_t value);
     bool WriteU64(uint64_t value);
     bool Tell(uint64_t& position);
-    bool IndexFitsFile();
+    bool IndexFitsFile(uint64_t blobCount, uint64_t indexOffset);
     void ReadIndex();
     void ComputeLargestBlob();
     // MD5 of every byte from offset 20 to the end of the stream, read in

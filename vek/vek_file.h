@@ -30,6 +30,9 @@ struct vek_io;
 // Null on failure, also when the file's size cannot be read after opening.
 // Only regular files open: a folder, pipe, socket or device (a link to
 // /dev/zero in place of a small file would never end) is refused.
+// While a record is open, other openers (in this program or another copy of
+// it) may read the file but not write it: an open in any mode but 0 fails
+// while anyone holds the file, and mode 2 empties it only once it is ours.
 vek_io* vek_open(const std::string& path, open_type mode);
 vek_io* vek_open(const std::wstring& path, open_type mode);
 
@@ -65,11 +68,10 @@ bool vek_get_curdir(std::wstring& path);
 // Bytes free on the folder's volume for the calling user.
 bool vek_get_freespace(const std::string& folder, uint64_t* free_bytes);
 bool vek_get_freespace(const std::wstring& folder, uint64_t* free_bytes);
+// True when the path itself is a symbolic link (dangling or not); the link
+// is not followed. False for anything else, also when nothing is there.
+bool vek_is_link(const std::wstring& path);
 // Deletes one file.
-// Makes an existing read-only file writable by its owner, so that it can be
-// replaced. True when the file is writable afterwards or does not exist.
-bool vek_clear_readonly(const std::string& path);
-
 bool vek_delete(const std::string& path);
 bool vek_delete(const std::wstring& path);
 // Renames or moves one file. Destination first.

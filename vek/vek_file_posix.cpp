@@ -109,7 +109,10 @@ vek_io* OpenNative(const std::string& path, open_type mode) {
         ::close(fd);
         return nullptr;
     }
-    if (!TakeShareLock(fd, mode != VEK_OPEN_READ) || (mode == VEK_OPEN_WRITE && ::ftruncate(fd, 0) != 0)) {
+    // An empty file is left alone: on ext4 even truncating it would make its
+    // close start writing it out.
+    if (!TakeShareLock(fd, mode != VEK_OPEN_READ) ||
+        (mode == VEK_OPEN_WRITE && st.st_size > 0 && ::ftruncate(fd, 0) != 0)) {
         ::close(fd);
         return nullptr;
     }
@@ -310,11 +313,10 @@ bool vek_get_freespace(const std::wstring& folder, uint64_t* free_bytes) {
     return ToNativePath(folder, native) && FreeSpaceNative(native, free_bytes);
 }
 
-bool vek_clear_readonly(const std::string& path) {
+bool vek_is_link(const std::wstring& path) {
+    std::string native;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT;
-    if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR)) return true;
-    return ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
+    return ToNativePath(path, native) && !native.empty() && ::lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 bool vek_delete(const std::string& path) { return DeleteNative(path); }

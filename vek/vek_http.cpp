@@ -321,8 +321,11 @@ StreamMsg vek_http::ReceiveChunked(uint8_t* buffer, uint32_t length, uint32_t* c
             }
             case ChunkState::Data: {
                 if (chunkSize_ == 0) {
-                    chunkState_ = ChunkState::Finished;
-                    return SkipTrailer(start, timeout_ms);
+                    chunkState_ = ChunkState::Trailer;
+                    trailerBytes_ = 0;
+                    trailerContent_ = false;
+                    trailerAfterCr_ = false;
+                    break;
                 }
                 const uint32_t n = std::min(length - *count, chunkSize_ - chunkConsumed_);
                 const uint32_t got = std::min(stream_->Read(buffer + *count, n, timeout_ms), n);
@@ -341,6 +344,10 @@ StreamMsg vek_http::ReceiveChunked(uint8_t* buffer, uint32_t length, uint32_t* c
                 if (m != STREAM_MSG_DONE) return STREAM_MSG_ERROR;
                 framing += 2;
                 break;
+            }
+            case ChunkState::Trailer: {
+                const StreamMsg m = SkipTrailer(start, timeout_ms);
+                return m == STREAM_MSG_TIMEOUT ? timedOut() : m;
             }
             case ChunkState::Finished:
                 return STREAM_MSG_CLOSED;
@@ -392,30 +399,31 @@ StreamMsg vek_http::ReadChunkDataEnd(uint32_t timeout_ms) {
 }
 
 // Trailer lines after the last chunk are of no use here: skip them up to the
-// empty line that ends the message, or until a read fails or times out (0
-// either way: the body is complete). Nothing is kept, so an endless trailer
-// line costs no memory; an endless trailer fails the response (1) at its
-// bound, as an overlong line does.
+// empty line that ends the message, or until a read fails or times out; then
+// the body is complete (0, state Finished). Nothing is kept, so an endless
+// trailer line costs no memory; a trailer beyond its bound fails the
+// response (1), as an overlong line does. When the call's own time is up
+// first, 2: the state stays, and the next call goes on counting.
 StreamMsg vek_http::SkipTrailer(uint32_t start_ms, uint32_t timeout_ms) {
-    bool content = false;
-    bool afterCr = false;
-    for (size_t taken = 0;; ++taken) {
-        if (taken > kMaxTrailerBytes) return STREAM_MSG_ERROR;
-        if (PastTimeOut(start_ms, timeout_ms)) return STREAM_MSG_DONE;
+    for (;;) {
+        if (PastTimeOut(start_ms, timeout_ms)) return STREAM_MSG_TIMEOUT;
         uint8_t b = 0;
-        if (ReadByte(&b, timeout_ms) != STREAM_MSG_DONE) return STREAM_MSG_DONE;
+        if (ReadByte(&b, timeout_ms) != STREAM_MSG_DONE) break;
+        if (++trailerBytes_ > kMaxTrailerBytes) return STREAM_MSG_ERROR;
         if (b == '\n') {
-            if (!content) return STREAM_MSG_DONE;
-            content = false;
-            afterCr = false;
+            if (!trailerContent_) break;
+            trailerContent_ = false;
+            trailerAfterCr_ = false;
         } else if (b == '\r') {
-            if (afterCr) content = true;
-            afterCr = true;
+            if (trailerAfterCr_) trailerContent_ = true;
+            trailerAfterCr_ = true;
         } else {
-            content = true;
-            afterCr = false;
+            trailerContent_ = true;
+            trailerAfterCr_ = false;
         }
     }
+    chunkState_ = ChunkState::Finished;
+    return STREAM_MSG_DONE;
 }
 
 StreamMsg vek_http::FillBuf(std::string& text, uint32_t timeout_ms) {

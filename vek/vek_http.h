@@ -53,8 +53,9 @@ public:
 private:
     // Where the chunked decoder stands. DataEnd waits for the CR LF that
     // closes a chunk's data; it is read byte by byte so that a time-out there
-    // can be resumed like any other.
-    enum class ChunkState { SizeLine, Data, DataEnd, Finished };
+    // can be resumed like any other. Trailer skips what follows the last
+    // chunk.
+    enum class ChunkState { SizeLine, Data, DataEnd, Trailer, Finished };
 
     vek_http(INonblockingStream* stream, const char* user_agent);
     ~vek_http() override = default;
@@ -82,6 +83,10 @@ private:
     std::string chunkSizeLine_;
     uint32_t chunkSize_ = 0;
     uint32_t chunkConsumed_ = 0;
+    // Skipping the trailer: bytes so far, and where its current line stands.
+    size_t trailerBytes_ = 0;
+    bool trailerContent_ = false;
+    bool trailerAfterCr_ = false;
     uint32_t contentLength_ = 0;
     uint32_t bodyReceived_ = 0;
     uint32_t requestBodyLength_ = 0;

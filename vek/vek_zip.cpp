@@ -23,7 +23,8 @@ struct vek_zip_archive {
 namespace {
 
 constexpr uint32_t kBlock = 100000;
-// The reader cuts longer names here.
+// Every path reads member names into a buffer of this size; longer names
+// are cut there.
 constexpr uint16_t kNameBuffer = 512;
 
 const char* const kTraverseError = "Unknown error while traversing .zip file";

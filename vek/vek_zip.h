@@ -21,13 +21,17 @@ vek_zip vek_zip_open(const std::string& path);
 // minizip's close result; 0 for null. Frees the handle.
 int vek_zip_close(vek_zip archive);
 
+// A member counts as sound only when it can be opened (stored or deflated,
+// not encrypted), all of its recorded length comes out and its CRC matches.
+//
 // The whole member into out; name without regard to ASCII letter case.
-// False when it is missing, cannot be opened, is short or fails its CRC.
+// False when it is missing or not sound; out is then unchanged.
 bool vek_zip_read_member(vek_zip archive, const std::string& name, vek_buf& out);
-// True when every member decompresses and matches its CRC.
+// True when every member is sound.
 bool vek_zip_test_all(vek_zip archive, IVekZipNotify* notify);
 // Extracts every member below folder (narrow, handed to the platform as it
-// is). False with the reason in *error; see VekUnzip.h for the texts.
+// is), never through a link found below it. False with the reason in
+// *error; see VekUnzip.h for the texts.
 bool vek_zip_extract_all(vek_zip archive, const std::string& folder, std::string* error, IVekZipNotify* notify);
 
 // True when a member name would land inside the target folder: not absolute,

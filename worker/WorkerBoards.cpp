@@ -16,6 +16,7 @@
 #include "vek/VekThreadMutexSafe.h"
 #include "vek/VekTimerUtil.h"
 #include "vek/VekUdpReceiver.h"
+#include "worker/BoardLogTail.h"
 #include "worker/Worker.h"
 
 namespace {
@@ -144,16 +145,10 @@ void Worker::KorvidDeviceThink() {
 void Worker::AppendToBoardLog(const char* text, size_t length) {
     auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
     boardLog_.append(text, length);
-    if (boardLog_.size() <= kBoardLogKeptBytes) return;
-    size_t cut = boardLog_.size() - kBoardLogKeptBytes;
-    const size_t lineStart = boardLog_.find('\n', cut);
-    // A log without line feeds is cut at a character start instead.
-    if (lineStart != std::string::npos) {
-        cut = lineStart + 1;
-    } else {
-        while (cut < boardLog_.size() && (static_cast<unsigned char>(boardLog_[cut]) & 0xC0) == 0x80) ++cut;
+    // Cut a quarter beyond the limit, not on every read.
+    if (boardLog_.size() > kBoardLogKeptBytes + kBoardLogKeptBytes / 4) {
+        boardLog_.erase(0, BoardLogTailStart(boardLog_, kBoardLogKeptBytes));
     }
-    boardLog_.erase(0, cut);
 }
 
 void Worker::KorvidDeviceDisconnect() {

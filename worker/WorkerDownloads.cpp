@@ -75,6 +75,34 @@ private:
     bool moved_ = false;
 };
 
+// A memory stream that takes no more than a bound: the database is held in
+// memory, and the server's Content-Length (up to 4 GiB) must not decide how
+// much. A write past the bound is refused, which fails the download.
+class CappedMemStream final : public IBlockingStream {
+public:
+    explicit CappedMemStream(uint64_t cap) : inner_(VekMemStreamFactory::CreateInstance()), cap_(cap) {}
+
+    uint32_t Read(void* destination, uint32_t length) override { return inner_->Read(destination, length); }
+    uint32_t Write(const void* source, uint32_t length) override {
+        if (inner_->GetPosition() + length > cap_) return 0;
+        return inner_->Write(source, length);
+    }
+    bool Seek(int64_t offset, seek_type origin) override { return inner_->Seek(offset, origin); }
+    uint64_t GetLength() override { return inner_->GetLength(); }
+    uint64_t GetPosition() override { return inner_->GetPosition(); }
+    bool CanRead() override { return true; }
+    bool CanWrite() override { return true; }
+    bool CanSeek() override { return true; }
+
+private:
+    std::shared_ptr<IBlockingStream> inner_;
+    uint64_t cap_;
+};
+
+// Each database file holds one short name per disc or player; this is far
+// above any real one.
+constexpr uint64_t kMaxIdDatabaseBytes = 16u << 20;
+
 using IdNames = std::map<uint32_t, std::string>;
 
 // False when the text is not JSON. Members in document order, so a later
@@ -107,8 +135,8 @@ void Worker::DownloadDiscAndPlayerIDs() {
     }
     const std::string discUrl = server.Url(kDiscIdsPath);
     const std::string playerUrl = server.Url(kPlayerIdsPath);
-    std::shared_ptr<IBlockingStream> discStream = VekMemStreamFactory::CreateInstance();
-    std::shared_ptr<IBlockingStream> playerStream = VekMemStreamFactory::CreateInstance();
+    auto discStream = std::make_unique<CappedMemStream>(kMaxIdDatabaseBytes);
+    auto playerStream = std::make_unique<CappedMemStream>(kMaxIdDatabaseBytes);
 
     // Each request gets validators of its own, both empty: nothing is cached,
     // and the first file's Last-Modified sent with the second request makes

@@ -14,6 +14,7 @@
 #include "vek/VekFileFinderFactory.h"
 #include "vek/VekFileStreamFactory.h"
 #include "vek/VekThreadMutexSafe.h"
+#include "vek/vek_file.h"
 #include "vek/vekm_utf8.h"
 #include "worker/DiscImageScanner.h"
 #include "worker/Worker.h"
@@ -71,7 +72,14 @@ void Worker::FindDrives() {
             if (name == L"korvid") korvidFolder = true;
             if (name == L"disc") discFolder = true;
         }
-        if (korvidFolder && discFolder) found.insert(WithSeparator(candidate));
+        // The folders must be the drive's own: through a link in their
+        // place, the policy file and the board software would be written
+        // into some folder outside the drive. (The drives' own file systems
+        // have no links; a drive that shows them was prepared.)
+        const std::wstring root = WithSeparator(candidate);
+        if (korvidFolder && discFolder && !vek_is_link(root + L"korvid") && !vek_is_link(root + L"disc")) {
+            found.insert(root);
+        }
     }
     auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
     driveRoots_.swap(found);

@@ -29,6 +29,7 @@
 #include "updater/CtrlFile.h"
 #include "vek/VekFileIO.h"
 #include "vek/VekFileStreamFactory.h"
+#include "vek/VekSha512.h"
 #include "vek/VekThreadMutexSafe.h"
 #include "vek/VekUnzipFactory.h"
 #include "vek/vekm_bytes.h"
@@ -113,16 +114,11 @@ bool RecoverBlock(EVP_PKEY* rsa, const uint8_t* in, uint32_t in_length, SecretBy
 // builds the SHA-1 prefix for a 20-byte digest, so the block is compared here
 // byte for byte.
 bool VerifySignature(EVP_PKEY* rsa, const uint8_t* signature, uint32_t signature_length, const vek_buf& payload) {
+    const std::string digest = VekSha512::Compute(payload.data_const(), payload.size());
+    if (digest.size() != ef::kDigestLength) return false;
     uint8_t expected[sizeof ef::kDigestInfoPrefix + ef::kDigestLength];
     std::memcpy(expected, ef::kDigestInfoPrefix, sizeof ef::kDigestInfoPrefix);
-    unsigned int digest_length = 0;
-    static const uint8_t kNothing = 0;
-    const uint8_t* data = payload.size() ? payload.data_const() : &kNothing;
-    if (EVP_Digest(data, payload.size(), expected + sizeof ef::kDigestInfoPrefix, &digest_length, EVP_sha512(),
-                   nullptr) != 1 ||
-        digest_length != ef::kDigestLength) {
-        return false;
-    }
+    std::memcpy(expected + sizeof ef::kDigestInfoPrefix, digest.data(), ef::kDigestLength);
     SecretBytes recovered(signature_length);
     size_t recovered_length = 0;
     if (!RecoverBlock(rsa, signature, signature_length, recovered, recovered_length)) return false;

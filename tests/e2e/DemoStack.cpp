@@ -1,7 +1,7 @@
 #include "e2e/DemoStack.h"
 
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,8 +9,6 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-
-extern char** environ;
 
 namespace korvid_test {
 
@@ -138,9 +136,15 @@ void DemoStack::StartBoard() {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&board_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        throw std::runtime_error("cannot start the board simulator");
+    board_ = fork();
+    if (board_ == 0) {
+        // Goes with the test, even one that dies, so that no board keeps
+        // the port from the next test.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        execv(argv[0], argv.data());
+        _exit(127);
     }
+    if (board_ < 0) throw std::runtime_error("cannot start the board simulator");
 }
 
 std::string DemoStack::CacheFile(const std::string& name) const { return dir_.file("home/KorvidCache/" + name); }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/BoardPortLock.h"
 #include "support/EnvGuard.h"
 #include "support/LocalHttpServer.h"
 #include "support/TempDir.h"
@@ -56,6 +57,7 @@ private:
     void MakeDrives();
     void StartBoard();
 
+    BoardPortLock boardPort_;
     StackOptions options_;
     TempDir dir_;
     std::string served_;

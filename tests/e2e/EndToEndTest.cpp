@@ -29,6 +29,7 @@ constexpr int kLongWaitMs = 60000;
 const char kDbOnlyDiscName[] = "Starfall Pursuit (demo)";
 const char kDriveOffer[] = "One or more Korvid drives can be updated.";
 const char kManagerAvailable[] = "Korvid Manager update is available.";
+const char kErrorsTitle[] = "errors have occurred since they were last cleared";
 
 std::vector<pid_t> ProcessesRunning(const std::string& program) {
     std::vector<pid_t> found;
@@ -73,6 +74,13 @@ std::string Joined(const std::vector<std::string>& texts) {
     return all;
 }
 
+// Everything shown, with the error drawer opened first so that its
+// messages are part of it: for the failure messages.
+std::string Everything(AppDriver& app) {
+    if (app.PressPictureBeside(kErrorsTitle)) app.RunFor(200);
+    return Joined(app.ShownTexts());
+}
+
 TEST(EndToEnd, NamesDiscsShowsBoardsAndUpdatesAnOldDrive) {
     DemoStack stack(StackOptions{});
     AppDriver app;
@@ -82,7 +90,7 @@ TEST(EndToEnd, NamesDiscsShowsBoardsAndUpdatesAnOldDrive) {
         << "disc table: " << Joined(app.ShownTexts());
 
     ASSERT_TRUE(app.RunUntil([&] { return app.Shows(DemoStack::kBoardAddress); }, kLongWaitMs))
-        << "sidebar: " << Joined(app.ShownTexts());
+        << "sidebar: " << Everything(app);
     ASSERT_TRUE(app.Press(DemoStack::kBoardAddress));
     EXPECT_TRUE(app.RunUntil([&] { return app.Shows("Seeking to frame 1200"); }, kLongWaitMs))
         << "board log: " << Joined(app.ShownTexts());

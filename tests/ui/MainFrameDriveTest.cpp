@@ -64,8 +64,9 @@ protected:
             if (VekTimerUtil::GetElapsedMs(start) > 15000) return false;
             VekTimerUtil::MakeDelay(2);
         }
-        // The worker's start-up downloads have no cache folder here and say
-        // so before the first scan; these tests look at what comes after.
+        // Scanning waits for start-up's download steps, which have logged
+        // about the servers and cache folder this test does without; only
+        // what the window does from here on counts.
         realWorker_->GetErrorLog();
         return true;
     }

@@ -121,8 +121,9 @@ public:
 class FolderFileUtil : public IFileUtil {
 public:
     std::shared_ptr<IBlockingStream> Create(const std::wstring& path) override {
-        if (vek_file_exists(path)) vek_delete(path);
-        return VekFileStreamFactory::CreateInstance(path, VEK_OPEN_READWRITE);
+        // As the application's own: the old entry goes, the file is made new.
+        vek_delete(path);
+        return VekFileStreamFactory::CreateInstance(path, VEK_OPEN_CREATE_NEW);
     }
     std::shared_ptr<IBlockingStream> Open(const std::wstring& path) override {
         return VekFileStreamFactory::CreateInstance(path, VEK_OPEN_READ);

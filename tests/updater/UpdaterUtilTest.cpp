@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "support/Matchers.h"
+#include "updater/Manifest.h"
 #include "updater/ManifestNotFoundException.h"
 #include "updater/UpdaterFixture.h"
 
@@ -255,6 +257,25 @@ TEST_F(UpdaterUtilTest, LocalLauncherManifestIsCachedUntilRewritten) {
     h.dir.write("cache/manifest.json.txt", "not json");
     h.state->SetManifestCacheValid(false);
     EXPECT_THROW_MSG(h.util->GetLocalLauncherManifest(), "JSON parse failed");
+
+    // A file far larger than any manifest is not read whole.
+    h.dir.write("cache/manifest.json.txt", ManifestText(5, 5, 5) + std::string(Manifest::kMaxFileBytes, ' '));
+    EXPECT_THROW_MSG(h.util->GetLocalLauncherManifest(), "JSON parse failed");
+}
+
+// A drive's manifest is written after its files are updated; a link planted
+// in its place is replaced, and the file it points to stays as it was.
+TEST_F(UpdaterUtilTest, ManifestWritingReplacesAPlantedLink) {
+    auto v = Version::CreateInstance(1, 0, 25);
+    auto m = h.manifests->CreateManifest(v.get());
+    const std::string victim = h.dir.write("outside/victim", "precious");
+    h.dir.mkdir("drive/korvid");
+    const std::string path = h.dir.file("drive/korvid/manifest.json.txt");
+    std::filesystem::create_symlink(victim, path);
+    h.util->WriteManifest(W(path), m.get());
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(ReadFileBytes(path), ManifestText(1, 0, 25));
+    EXPECT_EQ(ReadFileBytes(victim), "precious");
 }
 
 TEST_F(UpdaterUtilTest, ManifestWriting) {

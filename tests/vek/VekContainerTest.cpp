@@ -213,6 +213,7 @@ TEST(VekContainerTest, BlobCountThatCannotFitTheFileIsRefused) {
         vekm::write_lile64(&file[28], c.indexOffset);
         Reader reader(file);
         EXPECT_EQ(reader.container->ReadHeader(), c.reads);
+        EXPECT_EQ(reader.container->GetBlobCount(), c.reads ? c.count : 0) << "a refused header changes nothing";
     }
 }
 

@@ -182,6 +182,24 @@ TEST(VekOpenTest, DevicesAndLinksToThemAreRefused) {
     }
 }
 
+TEST(VekFileIOTest, IsLinkSeesTheLinkItselfNotItsTarget) {
+    TempDir dir;
+    dir.write("file", "x");
+    dir.mkdir("folder");
+    fs::create_symlink(dir.file("file"), dir.file("to-file"));
+    fs::create_directory_symlink(dir.file("folder"), dir.file("to-folder"));
+    fs::create_symlink(dir.file("nowhere"), dir.file("dangling"));
+    const struct {
+        const char* name;
+        bool link;
+    } cases[] = {{"file", false}, {"folder", false}, {"missing", false},
+                 {"to-file", true}, {"to-folder", true}, {"dangling", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(vek_is_link(Wide(dir.file(c.name))), c.link);
+    }
+}
+
 TEST(VekOpenTest, WidePathsReachTheDiscAsUtf8) {
     TempDir dir;
     const std::wstring path = Wide(dir.path()) + L"/caf\u00e9.txt";

@@ -582,7 +582,11 @@ TEST_F(VekHttpScriptedTest, TinyChunksWithLongSizeLinesEndTheCallEarly) {
     EndlessSender sender(peer_, x_, "1;" + std::string(1000, 'e') + "\r\nz\r\n");
     std::vector<char> buffer(1 << 20);
     uint32_t got = 0;
-    EXPECT_EQ(http().Receive(buffer.data(), uint32_t(buffer.size()), &got, 5000), STREAM_MSG_DONE);
+    StreamMsg m = STREAM_MSG_TIMEOUT;
+    for (int i = 0; i < 100 && m == STREAM_MSG_TIMEOUT; ++i) {
+        m = http().Receive(buffer.data(), uint32_t(buffer.size()), &got, 5000);
+    }
+    EXPECT_EQ(m, STREAM_MSG_DONE);
     EXPECT_GT(got, 0u);
     EXPECT_LE(got, vek_http::kMaxLineLength / 1000 + 1);
     EXPECT_EQ(std::string(buffer.data(), got), std::string(got, 'z'));

@@ -360,12 +360,16 @@ TEST_F(VekUnzipTest, UnwritableTargetStopsBeforeAnyFileIsTruncated) {
     // have it meanwhile.
     dir_.write("out/held.txt", "old");
     auto holder = VekFileStreamFactory::CreateInstance(out + "/held.txt", VEK_OPEN_READ);
+    // A named pipe is no file: refused without waiting for a reader.
+    ASSERT_EQ(0, mkfifo((out + "/pipe.txt").c_str(), 0666));
     struct Case {
         std::string member;
         std::string message;
     } cases[] = {
         {"blocked.txt", "Unable to obtain write access to " + out + "/blocked.txt"},
         {"held.txt", "Unable to obtain write access to " + out + "/held.txt"},
+        {"pipe.txt", "Unable to obtain write access to " + out + "/pipe.txt"},
+        {"keep.txt/x", "Unable to obtain write access to " + out + "/keep.txt/x"},
         {"plainfile/", "MkDir failed"},
         {"", "Empty filename inside .zip file"},
     };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "WorkerFixture.h"
+#include "support/BoardPortLock.h"
 #include "support/ScriptedPeer.h"
 #include "tools/SimulatedBoard.h"
 
@@ -235,6 +236,7 @@ TEST_F(WorkerBoardsTest, ATakenBroadcastPortIsReportedOnceAndDrivesAreStillScann
 TEST(WorkerBoardsDefaultTest, TheProgramListensForBoardsOnUdpPort2023) {
     // Held here, or by someone else already: either way the worker cannot
     // have it.
+    BoardPortLock turn;
     HeldUdpPort port2023(2023);
     auto worker = Worker::GetInstance(nullptr, nullptr, nullptr, nullptr);
     // Start-up may log download failures too; this message comes first.

@@ -339,7 +339,11 @@ protected:
         server_ = std::make_unique<EnvGuard>("KORVID_UPDATE_SERVER", updateServer);
         worker = Worker::GetInstance(&config, &fileUtil, nullptr, &unzip);
         ASSERT_TRUE(korvid_test::WaitFor([&] { return worker->DiscAndPlayerIDsSuccessfullyLoaded(); }));
-        for (std::string& line : worker->GetErrorLog()) startUpLog.push_back(line);
+        // The broadcast port may be held by a test running beside this one;
+        // that is no concern of the control file.
+        for (std::string& line : worker->GetErrorLog()) {
+            if (line.rfind("Unable to start listening for Korvid board broadcasts.", 0) != 0) startUpLog.push_back(line);
+        }
     }
     Worker* Raw() { return static_cast<Worker*>(worker.get()); }
 
@@ -362,6 +366,9 @@ protected:
     CacheFileUtil fileUtil{vekm::FromUTF8ExW(cacheDir.path())};
     TestUnzipFactory unzip;
     std::unique_ptr<EnvGuard> server_;
+    // Set before the worker starts and put back after it has stopped: the
+    // environment is not changed while its thread may read it.
+    std::unique_ptr<EnvGuard> keyOverride;
     std::vector<std::string> startUpLog;
     // Declared last: stops before everything it uses.
     std::shared_ptr<IWorker> worker;
@@ -453,12 +460,15 @@ TEST_F(EnvelopeDownloadTest, ATransferFileThatCannotBeCreatedCountsAsAFailedDown
 
 TEST_F(EnvelopeDownloadTest, AnUnusableKeyFileStopsBeforeAnyDownload) {
     korvid_test::LocalHttpServer http(www.path());
-    StartWorker();
     Publish("control.json.pk3", "payload");
-    EnvGuard broken("KORVID_UPDATE_KEY", dir.file("absent.pem"));
-    EXPECT_THROW_MSG(Raw()->DownloadAndDecrypt(http.Url("/files/control.json")),
-                     "Unable to read the update key file named by KORVID_UPDATE_KEY: " + dir.file("absent.pem"));
+    const std::string message = "Unable to read the update key file named by KORVID_UPDATE_KEY: " + dir.file("absent.pem");
+    keyOverride = std::make_unique<EnvGuard>("KORVID_UPDATE_KEY", dir.file("absent.pem"));
+    StartWorker();
+    EXPECT_EQ(std::count(startUpLog.begin(), startUpLog.end(), message), 1);
+    EXPECT_EQ(worker->GetCtrlFileInstance(), nullptr);
+    EXPECT_THROW_MSG(Raw()->DownloadAndDecrypt(http.Url("/files/control.json")), message);
     EXPECT_FALSE(PathExists(Cached()));
+    EXPECT_FALSE(PathExists(Transfer()));
     EXPECT_TRUE(Log().empty());
 }
 
@@ -509,7 +519,7 @@ protected:
 TEST_F(PublishedControlFileTest, TheWorkerPublishesTheControlFileMadeByTheTool) {
     korvid_test::LocalHttpServer http(www.path());
     PublishWithTool();
-    EnvGuard key("KORVID_UPDATE_KEY", dir.file("release.pub.pem"));
+    keyOverride = std::make_unique<EnvGuard>("KORVID_UPDATE_KEY", dir.file("release.pub.pem"));
     StartWorker("127.0.0.1:" + std::to_string(http.port()));
     ExpectPublished();
     EXPECT_TRUE(startUpLog.empty()) << startUpLog.front();
@@ -519,7 +529,7 @@ TEST_F(PublishedControlFileTest, TheWorkerPublishesTheControlFileMadeByTheTool) 
 TEST_F(PublishedControlFileTest, ATamperedEnvelopeIsRefusedAndTheCachedOneUsed) {
     korvid_test::LocalHttpServer http(www.path());
     PublishWithTool();
-    EnvGuard key("KORVID_UPDATE_KEY", dir.file("release.pub.pem"));
+    keyOverride = std::make_unique<EnvGuard>("KORVID_UPDATE_KEY", dir.file("release.pub.pem"));
     cacheDir.write("control.json.pk3", ReadFileBytes(www.file("updates/control.json.pk3")));
     std::string bad = ReadFileBytes(www.file("updates/control.json.pk3"));
     bad[bad.find("control.json.sig") + 100] ^= 0x40;

@@ -88,6 +88,27 @@ TEST_F(WorkerHostileDriveTest, PolicySavesNeverWriteThroughAPlantedLink) {
     }
 }
 
+// A drive whose disc or korvid folder is a link to a folder elsewhere is no
+// Korvid drive: scanning it would write the policy file (and an update the
+// board software) into that folder.
+TEST_F(WorkerHostileDriveTest, DriveFoldersThatAreLinksMakeNoDrive) {
+    const std::string elsewhere = dir.mkdir("elsewhere");
+    korvid_test::WriteImageV2(dir.file("elsewhere/a.ldimg"), "{}");
+    MakeDrive("good");
+    for (const char* folder : {"disc", "korvid"}) {
+        const std::string drive = std::string("linked-") + folder;
+        MakeDrive(drive);
+        fs::remove(dir.file(drive + "/" + folder));
+        fs::create_directory_symlink(elsewhere, dir.file(drive + "/" + folder));
+    }
+    StartWorker({"linked-disc", "linked-korvid", "good"});
+
+    WaitForDrive("good");
+    EXPECT_FALSE(HasDrive("linked-disc"));
+    EXPECT_FALSE(HasDrive("linked-korvid"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.file("elsewhere/policy.json.txt"))));
+}
+
 // A policy far above any real one, or one that never ends, fails as an
 // unreadable policy does: logged, the drive left out, the others listed.
 TEST_F(WorkerHostileDriveTest, OversizedOrEndlessPolicyIsHandledLikeAnUnreadableOne) {

@@ -31,6 +31,16 @@ protected:
     // the setting is put back.
     void TearDown() override { worker.reset(); }
 
+    // What the database step logged: the log without the update control file
+    // step's line, which fails in this fixture for want of a cache folder.
+    std::vector<std::string> DatabaseLog() {
+        std::vector<std::string> lines;
+        for (const std::string& line : Log()) {
+            if (line != "Could not create Korvid cache folder") lines.push_back(line);
+        }
+        return lines;
+    }
+
     // Stops the worker and forgets its drive setting and log, for a table
     // case that starts one of its own.
     void Restart() {
@@ -100,7 +110,7 @@ TEST_F(WorkerIdDatabaseTest, ScannedImagesCarryTheDatabaseNames) {
         ASSERT_EQ(drive.discImages.size(), 1u);
         EXPECT_EQ(drive.discImages.front().discName, c.discName);
         EXPECT_EQ(drive.discImages.front().playerNames, c.playerNames);
-        EXPECT_TRUE(Log().empty()) << Log().front();
+        EXPECT_EQ(DatabaseLog(), std::vector<std::string>());
         worker.reset();
     }
 }
@@ -116,7 +126,7 @@ TEST_F(WorkerIdDatabaseTest, PlayerNamesArriveWhenBothFilesShareATimeStamp) {
     const DiscInfo disc = ScanWithServer(server.Address());
     EXPECT_EQ(disc.discName, "Disc Seven");
     EXPECT_EQ(disc.playerNames, (std::list<std::string>{"P1", "P2"}));
-    EXPECT_TRUE(Log().empty());
+    EXPECT_EQ(DatabaseLog(), std::vector<std::string>());
 }
 
 TEST_F(WorkerIdDatabaseTest, FailuresAreLoggedAndLeaveTheNamesEmpty) {
@@ -137,6 +147,9 @@ TEST_F(WorkerIdDatabaseTest, FailuresAreLoggedAndLeaveTheNamesEmpty) {
         {"a name that is not a string", R"({"7": 7})", R"({"1": "P1"})", {"Unexpected exception: Invalid JSON cast"}},
         {"a root that is not an object", R"({"7": "Disc Seven"})", R"(["P1"])",
          {"Unexpected exception: Invalid JSON cast"}},
+        // Held in memory, so the server's length must not decide how much.
+        {"disc file beyond 16 MiB", R"({"7": "Disc Seven"})" + std::string(16 << 20, ' '), R"({"1": "P1"})",
+         {"Download failed from: URL/ldimage/discids.php"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,7 +177,7 @@ TEST_F(WorkerIdDatabaseTest, FailuresAreLoggedAndLeaveTheNamesEmpty) {
             if (at != std::string::npos) line.replace(at, 3, "http://" + server.Address());
             expected.push_back(line);
         }
-        EXPECT_EQ(Log(), expected);
+        EXPECT_EQ(DatabaseLog(), expected);
         worker.reset();
     }
 }
@@ -174,13 +187,13 @@ TEST_F(WorkerIdDatabaseTest, AnUnreachableServerLogsTheDiscUrlOnly) {
     const std::string address = "127.0.0.1:" + std::to_string(refusing.port());
     const DiscInfo disc = ScanWithServer(address);
     EXPECT_EQ(disc.discName, "");
-    EXPECT_EQ(Log(), (std::vector<std::string>{"Download failed from: http://" + address + kDiscPath}));
+    EXPECT_EQ(DatabaseLog(), (std::vector<std::string>{"Download failed from: http://" + address + kDiscPath}));
 }
 
 TEST_F(WorkerIdDatabaseTest, AnInvalidServerSettingIsLoggedAndScanningGoesOn) {
     const DiscInfo disc = ScanWithServer("not a host");
     EXPECT_EQ(disc.discName, "");
-    EXPECT_EQ(Log(), (std::vector<std::string>{
+    EXPECT_EQ(DatabaseLog(), (std::vector<std::string>{
                          "KORVID_DISCDB_SERVER is not a server address (host or host:port): not a host"}));
 }
 
@@ -215,7 +228,7 @@ TEST_F(WorkerIdDatabaseTest, TheDemoDatabaseNamesTheDemoDrive) {
     EXPECT_EQ(byFile[L"harbor_run.ldimg"].discName, "Harbor Run (demo)");
     EXPECT_EQ(byFile[L"harbor_run.ldimg"].playerNames, (std::list<std::string>{"Pioneer PR-7820"}));
     for (const auto& entry : byFile) EXPECT_FALSE(entry.second.discName.empty());
-    EXPECT_TRUE(Log().empty());
+    EXPECT_EQ(DatabaseLog(), std::vector<std::string>());
 }
 
 }  // namespace

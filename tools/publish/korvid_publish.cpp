@@ -36,6 +36,7 @@
 #include "vek/StreamHelpers.h"
 #include "vek/VekFileIO.h"
 #include "vek/VekFileStreamFactory.h"
+#include "vek/VekSha512.h"
 #include "vek/vek_json.h"
 #include "vek/vek_private_file.h"
 #include "vek/vekm_bytes.h"
@@ -168,17 +169,6 @@ Bytes SignRaw(EVP_PKEY* key, const uint8_t* data, size_t length) {
     return block;
 }
 
-Bytes Sha512(const void* data, size_t length) {
-    Bytes digest(ef::kDigestLength);
-    unsigned int size = 0;
-    static const uint8_t kNothing = 0;
-    if (EVP_Digest(length ? data : &kNothing, length, digest.data(), &size, EVP_sha512(), nullptr) != 1 ||
-        size != ef::kDigestLength) {
-        throw std::runtime_error("SHA-512 failed");
-    }
-    return digest;
-}
-
 // --- keygen ---
 
 int Keygen(Arguments& args) {
@@ -237,21 +227,19 @@ void ParseVersion(const std::string& version, Item& item) {
 void DigestFile(const std::string& path, Item& item) {
     std::shared_ptr<IBlockingStream> stream = VekFileStreamFactory::GetInstance(path, VEK_OPEN_READ);
     if (!stream) throw std::runtime_error("cannot read " + path);
-    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha512(), nullptr) != 1) throw std::runtime_error("SHA-512 failed");
+    VekSha512 sha;
     uint8_t block[65536];
     int64_t total = 0;
     for (;;) {
         const uint32_t got = stream->Read(block, sizeof block);
-        if (got && EVP_DigestUpdate(ctx.get(), block, got) != 1) throw std::runtime_error("SHA-512 failed");
+        sha.Update(block, got);
         total += got;
         if (got < sizeof block) break;
     }
     if (total != static_cast<int64_t>(stream->GetLength())) throw std::runtime_error("cannot read all of " + path);
-    uint8_t digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (EVP_DigestFinal_ex(ctx.get(), digest, &size) != 1) throw std::runtime_error("SHA-512 failed");
-    item.sha512 = vekm::bin2hex(digest, size);
+    uint8_t digest[VekSha512::kDigestSize];
+    if (!sha.Finish(digest)) throw std::runtime_error("SHA-512 failed");
+    item.sha512 = vekm::bin2hex(digest, sizeof digest);
     item.length = total;
 }
 
@@ -425,7 +413,8 @@ int Envelope(Arguments& args) {
     OPENSSL_cleanse(blowfishKey, sizeof blowfishKey);
 
     Bytes digestInfo(ef::kDigestInfoPrefix, ef::kDigestInfoPrefix + sizeof ef::kDigestInfoPrefix);
-    const Bytes digest = Sha512(payload.data(), payload.size());
+    const std::string digest = VekSha512::Compute(payload.data(), payload.size());
+    if (digest.size() != ef::kDigestLength) throw std::runtime_error("SHA-512 failed");
     digestInfo.insert(digestInfo.end(), digest.begin(), digest.end());
     Bytes signature = SignRaw(key.get(), digestInfo.data(), digestInfo.size());
 
