@@ -8,7 +8,8 @@
 //
 // --screenshot saves what the window shows with each drive as PREFIX-N.png.
 //
-// It measures, with the real worker scanning demo drives made in a
+// It measures, with the services the program builds (the real worker
+// scanning demo drives, the updater and its drawer) over drives made in a
 // temporary folder:
 //   - idle CPU (both threads) with a 5-image and a 200-image drive shown,
 //     against a bare toolkit window with the same 1 ms timer;
@@ -47,10 +48,20 @@
 
 #include "app/Config.h"
 #include "app/FileUtil.h"
+#include "app/Platform.h"
+#include "app/Timer.h"
 #include "app/UnzipFactory.h"
 #include "policy/PolicyFactory.h"
 #include "tools/DemoDrive.h"
 #include "ui/MainFrame.h"
+#include "updater/DownloaderFactory.h"
+#include "updater/ManifestFactory.h"
+#include "updater/UpdateDrawer.h"
+#include "updater/Updater.h"
+#include "updater/UpdaterInjected.h"
+#include "updater/UpdaterState.h"
+#include "updater/UpdaterUtil.h"
+#include "updater/UpdaterUtilHelper.h"
 #include "updater/Version.h"
 #include "worker/Manager.h"
 #include "worker/Worker.h"
@@ -186,7 +197,17 @@ struct Program {
     std::shared_ptr<IUnzipFactory> unzipFactory;
     std::shared_ptr<IWorker> worker;
     std::shared_ptr<IManager> manager;
+    std::shared_ptr<IPlatform> platform;
     std::shared_ptr<IVersion> version;
+    std::shared_ptr<IManifestFactory> manifestFactory;
+    std::shared_ptr<IUpdaterState> updaterState;
+    std::shared_ptr<ITimer> timer;
+    std::shared_ptr<IUpdaterUtil> updaterUtil;
+    std::shared_ptr<IDownloaderFactory> downloaderFactory;
+    std::shared_ptr<IUpdaterUtilHelper> updaterUtilHelper;
+    std::shared_ptr<UpdaterInjected> updaterInjected;
+    std::shared_ptr<IUpdater> updater;
+    std::shared_ptr<IUpdateDrawer> updateDrawer;
     wxWeakRef<wxWindow> window;
 
     explicit Program(const wxString& driveRoot)
@@ -199,13 +220,37 @@ struct Program {
         unzipFactory = UnzipFactory::CreateInstance();
         worker = Worker::GetInstance(config.get(), fileUtil.get(), policyFactory.get(), unzipFactory.get());
         manager = Manager::CreateInstance(worker.get());
+        platform = Platform::CreateInstance();
         version = Version::CreateInstance(1, 0, 25);
+        manifestFactory = ManifestFactory::CreateInstance();
+        updaterState = UpdaterState::CreateInstance();
+        timer = Timer::CreateInstance();
+        updaterUtil = UpdaterUtil::CreateInstance(worker.get(), manifestFactory.get(), unzipFactory.get(),
+                                                  platform.get(), fileUtil.get(), timer.get(), updaterState.get(),
+                                                  config.get());
+        downloaderFactory = DownloaderFactory::CreateInstance();
+        updaterUtilHelper = UpdaterUtilHelper::CreateInstance(timer.get(), updaterUtil.get(), worker.get());
+        updaterInjected = UpdaterInjected::CreateInstance(config.get(), worker.get(), version.get(), updaterUtil.get(),
+                                                          updaterUtilHelper.get(), downloaderFactory.get(),
+                                                          fileUtil.get(), platform.get(), updaterState.get());
+        updater = Updater::CreateInstance(updaterInjected.get());
+        updateDrawer = UpdateDrawer::GetInstance(updater.get(), updaterState.get(), config.get(), worker.get());
     }
 
     // Releases in the order the program does after its window is gone.
     void Release()
     {
+        updateDrawer.reset();
+        updater.reset();
+        updaterInjected.reset();
+        updaterUtilHelper.reset();
+        downloaderFactory.reset();
+        updaterUtil.reset();
+        timer.reset();
+        updaterState.reset();
+        manifestFactory.reset();
         version.reset();
+        platform.reset();
         manager.reset();
         worker.reset();
         unzipFactory.reset();
@@ -219,8 +264,8 @@ struct Program {
 class BenchFrame : public MainFrame {
 public:
     BenchFrame(Program& program)
-        : MainFrame(program.manager.get(), nullptr, nullptr, program.version.get(), program.config.get(),
-                    program.worker.get(), nullptr)
+        : MainFrame(program.manager.get(), program.updater.get(), program.updateDrawer.get(), program.version.get(),
+                    program.config.get(), program.worker.get(), nullptr)
     {
     }
 
@@ -391,6 +436,9 @@ public:
     {
         const wxString scratch = wxFileName::GetTempDir() + wxString::Format("/korvid-window-bench-%lu",
                                                                              wxGetProcessId());
+        // The program's cache folder, with what its downloads leave there,
+        // goes with the scratch folder.
+        wxSetEnv("XDG_DATA_HOME", scratch + "/data");
         try {
             Run(scratch);
         } catch (const std::exception& e) {
