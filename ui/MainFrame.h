@@ -199,6 +199,7 @@ private:
     size_t TableRowCapacity();
     int TableNameWidth();
     void FillTableRows();
+    void KeepNameColumnsWide();
     void ShowSaveState(const std::string& savedPolicyText);
     static void ShowShortened(wxStaticText* label, const wxString& text, const wxString& help, int width);
     static void SetStartupValue(wxRadioButton* radio, bool on);
