@@ -4,8 +4,12 @@
 // machine. Run it under a virtual display:
 //
 //   xvfb-run -a build/bench/window_bench [--idle-seconds S] [--counts 1000,2000,5000]
+//                                        [--screenshot PREFIX]
 //
-// It measures, with the real worker scanning demo drives made in a
+// --screenshot saves what the window shows with each drive as PREFIX-N.png.
+//
+// It measures, with the services the program builds (the real worker
+// scanning demo drives, the updater and its drawer) over drives made in a
 // temporary folder:
 //   - idle CPU (both threads) with a 5-image and a 200-image drive shown,
 //     against a bare toolkit window with the same 1 ms timer;
@@ -18,6 +22,9 @@
 //   - the time from a close request until the window and the worker are
 //     gone.
 #include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
 #include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
@@ -41,10 +48,20 @@
 
 #include "app/Config.h"
 #include "app/FileUtil.h"
+#include "app/Platform.h"
+#include "app/Timer.h"
 #include "app/UnzipFactory.h"
 #include "policy/PolicyFactory.h"
 #include "tools/DemoDrive.h"
 #include "ui/MainFrame.h"
+#include "updater/DownloaderFactory.h"
+#include "updater/ManifestFactory.h"
+#include "updater/UpdateDrawer.h"
+#include "updater/Updater.h"
+#include "updater/UpdaterInjected.h"
+#include "updater/UpdaterState.h"
+#include "updater/UpdaterUtil.h"
+#include "updater/UpdaterUtilHelper.h"
 #include "updater/Version.h"
 #include "worker/Manager.h"
 #include "worker/Worker.h"
@@ -180,7 +197,17 @@ struct Program {
     std::shared_ptr<IUnzipFactory> unzipFactory;
     std::shared_ptr<IWorker> worker;
     std::shared_ptr<IManager> manager;
+    std::shared_ptr<IPlatform> platform;
     std::shared_ptr<IVersion> version;
+    std::shared_ptr<IManifestFactory> manifestFactory;
+    std::shared_ptr<IUpdaterState> updaterState;
+    std::shared_ptr<ITimer> timer;
+    std::shared_ptr<IUpdaterUtil> updaterUtil;
+    std::shared_ptr<IDownloaderFactory> downloaderFactory;
+    std::shared_ptr<IUpdaterUtilHelper> updaterUtilHelper;
+    std::shared_ptr<UpdaterInjected> updaterInjected;
+    std::shared_ptr<IUpdater> updater;
+    std::shared_ptr<IUpdateDrawer> updateDrawer;
     wxWeakRef<wxWindow> window;
 
     explicit Program(const wxString& driveRoot)
@@ -193,13 +220,37 @@ struct Program {
         unzipFactory = UnzipFactory::CreateInstance();
         worker = Worker::GetInstance(config.get(), fileUtil.get(), policyFactory.get(), unzipFactory.get());
         manager = Manager::CreateInstance(worker.get());
+        platform = Platform::CreateInstance();
         version = Version::CreateInstance(1, 0, 25);
+        manifestFactory = ManifestFactory::CreateInstance();
+        updaterState = UpdaterState::CreateInstance();
+        timer = Timer::CreateInstance();
+        updaterUtil = UpdaterUtil::CreateInstance(worker.get(), manifestFactory.get(), unzipFactory.get(),
+                                                  platform.get(), fileUtil.get(), timer.get(), updaterState.get(),
+                                                  config.get());
+        downloaderFactory = DownloaderFactory::CreateInstance();
+        updaterUtilHelper = UpdaterUtilHelper::CreateInstance(timer.get(), updaterUtil.get(), worker.get());
+        updaterInjected = UpdaterInjected::CreateInstance(config.get(), worker.get(), version.get(), updaterUtil.get(),
+                                                          updaterUtilHelper.get(), downloaderFactory.get(),
+                                                          fileUtil.get(), platform.get(), updaterState.get());
+        updater = Updater::CreateInstance(updaterInjected.get());
+        updateDrawer = UpdateDrawer::GetInstance(updater.get(), updaterState.get(), config.get(), worker.get());
     }
 
     // Releases in the order the program does after its window is gone.
     void Release()
     {
+        updateDrawer.reset();
+        updater.reset();
+        updaterInjected.reset();
+        updaterUtilHelper.reset();
+        downloaderFactory.reset();
+        updaterUtil.reset();
+        timer.reset();
+        updaterState.reset();
+        manifestFactory.reset();
         version.reset();
+        platform.reset();
         manager.reset();
         worker.reset();
         unzipFactory.reset();
@@ -213,8 +264,8 @@ struct Program {
 class BenchFrame : public MainFrame {
 public:
     BenchFrame(Program& program)
-        : MainFrame(program.manager.get(), nullptr, nullptr, program.version.get(), program.config.get(),
-                    program.worker.get(), nullptr)
+        : MainFrame(program.manager.get(), program.updater.get(), program.updateDrawer.get(), program.version.get(),
+                    program.config.get(), program.worker.get(), nullptr)
     {
     }
 
@@ -258,7 +309,23 @@ public:
     }
 
     void DrawNow() { Update(); }
+
+    // What the window shows, as a picture file, for a look at the layout.
+    void SaveScreenshot(const wxString& path)
+    {
+        Update();
+        wxClientDC screen(this);
+        const wxSize size = GetClientSize();
+        wxBitmap picture(size);
+        wxMemoryDC memory(picture);
+        memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+        memory.SelectObject(wxNullBitmap);
+        picture.SaveFile(path, wxBITMAP_TYPE_PNG);
+    }
 };
+
+// Where --screenshot asked the window's pictures to go; empty for none.
+wxString screenshotPath;
 
 struct DriveFigures {
     double firstAnswer = 0;
@@ -293,6 +360,9 @@ DriveFigures RunDrive(const wxString& root, const DrivePhase& phase, double idle
     figures.firstAnswer = probe.firstAnswer;
     figures.longestGap = probe.longestGap;
 
+    if (shown && !screenshotPath.empty()) {
+        frame->SaveScreenshot(wxString::Format("%s-%zu.png", screenshotPath, phase.images));
+    }
     if (shown && phase.measureIdle) {
         figures.idleCpu = IdleCpuShare(idleSeconds);
     }
@@ -343,10 +413,12 @@ public:
             const wxString arg = argv[i];
             if (arg == "--idle-seconds" && i + 1 < argc) {
                 argv[++i].ToDouble(&idleSeconds_);
+            } else if (arg == "--screenshot" && i + 1 < argc) {
+                screenshotPath = argv[++i];
             } else if (arg == "--counts" && i + 1 < argc) {
                 counts_ = ParseCounts(argv[++i]);
             } else {
-                std::fprintf(stderr, "usage: window_bench [--idle-seconds S] [--counts N,N,...]\n");
+                std::fprintf(stderr, "usage: window_bench [--idle-seconds S] [--counts N,N,...] [--screenshot PREFIX]\n");
                 return false;
             }
         }
@@ -354,6 +426,7 @@ public:
         // on the loopback address fails them at once.
         wxSetEnv("KORVID_UPDATE_SERVER", "127.0.0.1:9");
         wxSetEnv("KORVID_DISCDB_SERVER", "127.0.0.1:9");
+        wxImage::AddHandler(new wxPNGHandler());
         // The window's pictures are found beside the program, as at start.
         wxSetWorkingDirectory(wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath());
         return true;
@@ -363,6 +436,9 @@ public:
     {
         const wxString scratch = wxFileName::GetTempDir() + wxString::Format("/korvid-window-bench-%lu",
                                                                              wxGetProcessId());
+        // The program's cache folder, with what its downloads leave there,
+        // goes with the scratch folder.
+        wxSetEnv("XDG_DATA_HOME", scratch + "/data");
         try {
             Run(scratch);
         } catch (const std::exception& e) {

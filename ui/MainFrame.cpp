@@ -278,6 +278,19 @@ void MainFrame::Notify()
     }
 }
 
+bool MainFrame::SendIdleEvents(wxIdleEvent& event)
+{
+    const uint32_t now = VekTimerUtil::RefreshTimer();
+    if (!idleWalked_ || VekTimerUtil::ElapsedBetween(lastIdleWalk_, now) >= kIdleWalkMs) {
+        idleWalked_ = true;
+        lastIdleWalk_ = now;
+        return MainFrameBase::SendIdleEvents(event);
+    }
+    OnInternalIdle();
+    // Asking for more here would spin: the next tick comes soon enough.
+    return false;
+}
+
 void MainFrame::PollingPass()
 {
     DrawerValues drawer;
@@ -1118,7 +1131,32 @@ void MainFrame::FillTableRows()
         }
         SetStartupValue(row.startup, image.fileName == startupDisc);
     }
+    KeepNameColumnsWide();
     m_discPanel->Layout();
+}
+
+// The name columns take the width of the widest name shown so far and keep
+// it, so that scrolling does not make the columns jump about; their titles
+// hold the width.
+void MainFrame::KeepNameColumnsWide()
+{
+    if (m_discGrid->GetItemCount() < 2) {
+        return;
+    }
+    for (size_t column = 0; column < 2; ++column) {
+        wxWindow* title = m_discGrid->GetItem(column)->GetWindow();
+        if (!title) {
+            continue;
+        }
+        int widest = title->GetMinSize().x;
+        for (const TableRowControls& row : tableRows_) {
+            wxStaticText* label = column == 0 ? row.fileName : row.discName;
+            widest = std::max(widest, label->GetParent()->GetBestSize().x);
+        }
+        if (widest != title->GetMinSize().x) {
+            title->SetMinSize(wxSize(widest, -1));
+        }
+    }
 }
 
 void MainFrame::ShowSaveState(const std::string& savedPolicyText)

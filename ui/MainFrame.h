@@ -95,6 +95,14 @@ public:
     // have passed since the previous one.
     void Notify() override;
 
+    // The toolkit's idle pass after every timer tick visits every window of
+    // the frame; its cost grows with the windows and ran a thousand times a
+    // second. The frame itself is served on every pass, its children at most
+    // every kIdleWalkMs: their idle work (showing, tab order) waits a few
+    // milliseconds at most, and focus changes are handled through the frame.
+    bool SendIdleEvents(wxIdleEvent& event) override;
+    static constexpr uint32_t kIdleWalkMs = 20;
+
 protected:
     // One polling pass, without the throttle.
     void PollingPass();
@@ -191,6 +199,7 @@ private:
     size_t TableRowCapacity();
     int TableNameWidth();
     void FillTableRows();
+    void KeepNameColumnsWide();
     void ShowSaveState(const std::string& savedPolicyText);
     static void ShowShortened(wxStaticText* label, const wxString& text, const wxString& help, int width);
     static void SetStartupValue(wxRadioButton* radio, bool on);
@@ -268,6 +277,8 @@ private:
     size_t tableFirst_ = 0;
     int tableRowHeight_ = 0;
     bool tableResizePending_ = false;
+    bool idleWalked_ = false;
+    uint32_t lastIdleWalk_ = 0;
     wxScrollBar* tableScroll_ = nullptr;
 
     const Forward<wxMouseEvent> sideBarClick_{this, &MainFrame::OnSidebarLeftClick};

@@ -160,6 +160,25 @@ TEST_F(MainFrameLargeDriveTest, LongNamesAreShortenedWithTheWholeNameInTheToolti
     EXPECT_TRUE(FindChild<wxRadioButton>(cells[2][2])->GetValue());
 }
 
+TEST_F(MainFrameLargeDriveTest, TheNameColumnsKeepTheirWidthWhileScrolling)
+{
+    std::vector<std::pair<std::wstring, std::string>> discs;
+    for (size_t i = 0; i < 40; ++i) {
+        const std::wstring file = i < 20 ? L"s" + std::to_wstring(i) + L".ldimg"
+                                         : L"a_rather_longer_file_name_" + std::to_wstring(i) + L".ldimg";
+        discs.emplace_back(file, "Disc");
+    }
+    worker_.AddDrive(kRoot, discs, discs.front().first);
+    auto& frame = Frame();
+    const auto fileColumnWidth = [&] { return TableCells().front()[0]->GetSize().x; };
+    const int narrow = fileColumnWidth();
+    frame.ScrollDiscTableTo(40);
+    const int wide = fileColumnWidth();
+    EXPECT_GT(wide, narrow);
+    frame.ScrollDiscTableTo(0);
+    EXPECT_EQ(fileColumnWidth(), wide);
+}
+
 TEST_F(MainFrameLargeDriveTest, ALongRootOrSummaryIsShortenedInTheSideBarWithTheWholeTextAsTooltip)
 {
     const std::wstring root = L"/media/" + std::wstring(200, L'r') + L"/KORVID STICK/";
