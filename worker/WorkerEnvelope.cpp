@@ -27,6 +27,7 @@
 #include "app/IUnzipFactory.h"
 #include "korvid_update_key.h"  // generated from KORVID_UPDATE_PUBLIC_KEY
 #include "updater/CtrlFile.h"
+#include "vek/OpenSslHandles.h"
 #include "vek/VekFileIO.h"
 #include "vek/VekFileStreamFactory.h"
 #include "vek/VekSha512.h"
@@ -43,16 +44,6 @@ namespace {
 
 namespace ef = envelope_format;
 
-struct PkeyFree {
-    void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
-};
-struct PkeyCtxFree {
-    void operator()(EVP_PKEY_CTX* p) const { EVP_PKEY_CTX_free(p); }
-};
-struct BioFree {
-    void operator()(BIO* p) const { BIO_free(p); }
-};
-using PkeyPtr = std::unique_ptr<EVP_PKEY, PkeyFree>;
 
 // A buffer for key material, wiped before it is freed.
 class SecretBytes {
@@ -70,7 +61,7 @@ private:
 
 PkeyPtr ParsePublicKeyPem(const std::string& pem) {
     if (pem.size() > static_cast<size_t>(INT32_MAX)) return nullptr;
-    std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+    BioPtr bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
     if (!bio) return nullptr;
     PkeyPtr key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr));
     if (!key || !EVP_PKEY_is_a(key.get(), "RSA") || EVP_PKEY_get_bits(key.get()) != ef::kKeyBits) return nullptr;
@@ -98,7 +89,7 @@ bool RecoverBlock(EVP_PKEY* rsa, const uint8_t* in, uint32_t in_length, SecretBy
     if (rsa == nullptr || in == nullptr) return false;
     const int size = EVP_PKEY_get_size(rsa);
     if (size <= 0 || in_length != static_cast<uint32_t>(size) || out.size() < static_cast<size_t>(size)) return false;
-    std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(EVP_PKEY_CTX_new(rsa, nullptr));
+    PkeyCtxPtr ctx(EVP_PKEY_CTX_new(rsa, nullptr));
     if (!ctx || EVP_PKEY_verify_recover_init(ctx.get()) <= 0 ||
         EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) <= 0) {
         return false;

@@ -33,6 +33,7 @@
 
 #include "updater/CtrlFile.h"
 #include "vek/FileReplacer.h"
+#include "vek/OpenSslHandles.h"
 #include "vek/StreamHelpers.h"
 #include "vek/VekFileIO.h"
 #include "vek/VekFileStreamFactory.h"
@@ -63,16 +64,6 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-struct PkeyFree {
-    void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
-};
-struct PkeyCtxFree {
-    void operator()(EVP_PKEY_CTX* p) const { EVP_PKEY_CTX_free(p); }
-};
-struct BioFree {
-    void operator()(BIO* p) const { BIO_free(p); }
-};
-using PkeyPtr = std::unique_ptr<EVP_PKEY, PkeyFree>;
 using Bytes = std::vector<uint8_t>;
 
 // --- arguments ---
@@ -131,7 +122,7 @@ std::string OpenSslError() {
 
 PkeyPtr ReadPrivateKey(const std::string& path) {
     const std::string pem = ReadFile(path);
-    std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+    BioPtr bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
     // An empty password callback: an encrypted key fails instead of prompting.
     PkeyPtr key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, [](char*, int, int, void*) { return 0; }, nullptr)
                     : nullptr);
@@ -146,7 +137,7 @@ PkeyPtr ReadPrivateKey(const std::string& path) {
 }
 
 std::string KeyToPem(EVP_PKEY* key, bool privateHalf) {
-    std::unique_ptr<BIO, BioFree> bio(BIO_new(BIO_s_mem()));
+    BioPtr bio(BIO_new(BIO_s_mem()));
     const int ok = privateHalf ? PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr)
                                : PEM_write_bio_PUBKEY(bio.get(), key);
     if (!bio || ok != 1) throw std::runtime_error("cannot encode the key: " + OpenSslError());
@@ -158,7 +149,7 @@ std::string KeyToPem(EVP_PKEY* key, bool privateHalf) {
 // One RSA block with PKCS #1 v1.5 type 1 padding around data, made with the
 // private key (no digest is set, so data is padded as it is).
 Bytes SignRaw(EVP_PKEY* key, const uint8_t* data, size_t length) {
-    std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(EVP_PKEY_CTX_new(key, nullptr));
+    PkeyCtxPtr ctx(EVP_PKEY_CTX_new(key, nullptr));
     size_t size = static_cast<size_t>(EVP_PKEY_get_size(key));
     Bytes block(size);
     if (!ctx || EVP_PKEY_sign_init(ctx.get()) <= 0 || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) <= 0 ||
