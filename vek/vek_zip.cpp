@@ -389,20 +389,25 @@ bool WriteMember(unzFile archive, vek_tree* tree, const std::string& folder, con
         *error = kOpenError;
         return false;
     }
-    // Only a file that holds something is truncated: on some file systems
-    // (ext4) truncating even an empty file makes its close wait to start
-    // writing it out, which costs more than the whole rest for small files.
+    // The old bytes are written over and only the rest is cut off at the
+    // end, so the file holds exactly what was written, as if it had been
+    // emptied first. Emptying a file that holds something makes its close
+    // start writing it out on some file systems (ext4), which costs more
+    // than the whole rest for small files.
     uint64_t size = 0;
-    if (!vek_get_size(&size, file) || (size > 0 && !vek_truncate(0, file))) {
+    if (!vek_get_size(&size, file)) {
         unzCloseCurrentFile(archive);
         vek_close(file);
         *error = kOpenError;
         return false;
     }
     bool written = true;
+    uint64_t total = 0;
     const bool intact = DrainMember(archive, member, block, [&](const char* data, uint32_t n) {
         if (written && !WriteAll(file, data, n)) written = false;
+        if (written) total += n;
     });
+    if (size > total && !vek_truncate(total, file)) written = false;
     // Ordinary permissions, plus executable bits where a Unix archive
     // records them; a failure to set them leaves the bytes correct.
     if (written) vek_set_exec_bits(file, member.ExecBits());
