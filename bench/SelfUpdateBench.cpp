@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
         Section(R"({"major": 9, "minor": 9, "build": 9})", manager, base + "korvid_manager_linux.zip") +
         R"(}, "launcher": {"pi": )" +
         Section(R"({"major": 2, "minor": 0, "build": 0})", launcher, base + "korvid_launcher.zip") + "}}";
-    korvid_test::EnvelopeSpec envelope;
+    korvid_test::EnvelopeRecipe envelope;
     envelope.payload = R"({"v1": {"dev": )" + channel + R"(, "stable": )" + channel + "}}";
     korvid_test::WriteEnvelopeZip(www.file("updates/control.json.pk3"), "control.json", korvid_test::MakeEnvelope(envelope));
     const std::string key = data.write("keys/update.pem", korvid_test::PublicPem(korvid_test::SigningKey()));

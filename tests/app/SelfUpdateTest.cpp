@@ -96,7 +96,7 @@ protected:
                                     R"(}, "launcher": {"pi": )" +
                                     Section(2, 0, 0, launcher, base + "korvid_launcher.zip") + "}}";
         www_.mkdir("updates");
-        korvid_test::EnvelopeSpec envelope;
+        korvid_test::EnvelopeRecipe envelope;
         envelope.payload = R"({"v1": {"dev": )" + channel + R"(, "stable": )" + channel + "}}";
         korvid_test::WriteEnvelopeZip(www_.file("updates/control.json.pk3"), "control.json",
                                       korvid_test::MakeEnvelope(envelope));

@@ -26,7 +26,7 @@ protected:
     void Stream(size_t pieces, size_t lines)
     {
         auto& frame = Frame();
-        worker_.AddBoard("10.0.0.5");
+        worker_.AddBoard("127.0.0.5");
         frame.Pass();
         ASSERT_TRUE(frame.m_deviceLogPanel->IsShown());
         for (size_t i = 0; i < pieces; ++i) {

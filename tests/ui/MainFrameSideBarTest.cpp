@@ -46,8 +46,8 @@ TEST_F(MainFrameSideBarTest, ListsDrivesThenBoardsAndHighlightsTheSelection)
     worker_.AddDrive(L"/media/b/", {});
     worker_.AddDrive(L"/media/a/", {{L"dl.ldimg", "Dragon's Lair"}, {L"sa.ldimg", "Space Ace"}});
     worker_.AddDrive(L"/media/c/", {{L"x.ldimg", "Rock & Roll"}});
-    worker_.AddBoard("192.168.1.9");
-    worker_.AddBoard("192.168.1.10");
+    worker_.AddBoard("127.0.1.9");
+    worker_.AddBoard("127.0.1.10");
     auto& frame = Frame();
     frame.Pass();
 
@@ -57,8 +57,8 @@ TEST_F(MainFrameSideBarTest, ListsDrivesThenBoardsAndHighlightsTheSelection)
     EXPECT_EQ(entries[1].texts, (Texts{"/media/b/", "No disc images installed"}));
     EXPECT_EQ(entries[2].texts, (Texts{"/media/c/", "Rock & Roll"}));
     // Address text order: .10 before .9.
-    EXPECT_EQ(entries[3].texts, Texts{"192.168.1.10"});
-    EXPECT_EQ(entries[4].texts, Texts{"192.168.1.9"});
+    EXPECT_EQ(entries[3].texts, Texts{"127.0.1.10"});
+    EXPECT_EQ(entries[4].texts, Texts{"127.0.1.9"});
     for (size_t i = 0; i < entries.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_TRUE(entries[i].hasPicture);
@@ -78,7 +78,7 @@ TEST_F(MainFrameSideBarTest, HintTellsWhetherTheIdDownloadIsStillRunning)
               Texts{"I am scanning for Korvid drives now.  You may insert a Korvid USB drive at any time."});
 
     // Boards alone do not take the hint away; it stands after them.
-    worker_.AddBoard("10.0.0.5");
+    worker_.AddBoard("127.0.0.5");
     frame.Pass();
     EXPECT_EQ(SideBar().size(), 1u);
     EXPECT_EQ(SideBarNotes().size(), 1u);
@@ -134,7 +134,7 @@ TEST_F(MainFrameSideBarTest, ClickOnADriveThatWentAwayIsLogged)
 TEST_F(MainFrameSideBarTest, BoardLogShowsWhatTheBoardSentAndGrows)
 {
     worker_.AddDrive(L"/media/a/", {});
-    worker_.AddBoard("10.0.0.5");
+    worker_.AddBoard("127.0.0.5");
     auto& frame = Frame();
     frame.Pass();
     EXPECT_TRUE(frame.m_discPanel->IsShown());
@@ -169,7 +169,7 @@ TEST_F(MainFrameSideBarTest, BoardLogShowsWhatTheBoardSentAndGrows)
 // The board's text arrives in pieces cut anywhere, also inside a character.
 TEST_F(MainFrameSideBarTest, ACharacterCutBetweenPiecesOfTheLogShowsWhole)
 {
-    worker_.AddBoard("10.0.0.5");
+    worker_.AddBoard("127.0.0.5");
     auto& frame = Frame();
     worker_.boardText = "caf\xC3";
     frame.Pass();
@@ -189,12 +189,12 @@ TEST_F(MainFrameSideBarTest, ACharacterCutBetweenPiecesOfTheLogShowsWhole)
 
 TEST_F(MainFrameSideBarTest, MovingToAnotherBoardStartsAnEmptyLog)
 {
-    worker_.AddBoard("10.0.0.5");
-    worker_.AddBoard("10.0.0.6");
+    worker_.AddBoard("127.0.0.5");
+    worker_.AddBoard("127.0.0.6");
     auto& frame = Frame();
     worker_.boardText = "from five\n";
     frame.Pass();
-    EXPECT_EQ(manager_->GetSelectedIp(), "10.0.0.5");
+    EXPECT_EQ(manager_->GetSelectedIp(), "127.0.0.5");
     EXPECT_EQ(Utf8(frame.m_deviceLogText->GetValue()), "from five\n");
 
     ClickOn(SideBarPanel(1));
@@ -206,14 +206,14 @@ TEST_F(MainFrameSideBarTest, MovingToAnotherBoardStartsAnEmptyLog)
 TEST_F(MainFrameSideBarTest, LeavingABoardHandsItsLogToTheClipboardOnce)
 {
     // The only board is chosen without a click.
-    worker_.AddBoard("10.0.0.5");
+    worker_.AddBoard("127.0.0.5");
     auto& frame = Frame();
     frame.Pass();
     worker_.boardText = "board text\n";
     frame.Pass();
     EXPECT_EQ(Utf8(frame.m_deviceLogText->GetValue()), "board text\n");
     PutOnClipboard("before");
-    worker_.AddBoard("10.0.0.6");
+    worker_.AddBoard("127.0.0.6");
     frame.Pass();
     EXPECT_EQ(ClipboardText(), "before");
 

@@ -57,14 +57,14 @@ TEST(VekNetTest, LastErrorTextNamesCodeAndPlatformText) {
 
 TEST(VekNetTest, AddressesPrintAsDottedDecimal) {
     uint32_t addr = 0;
-    ASSERT_TRUE(net_inet_addr("10.0.255.7", &addr));
+    ASSERT_TRUE(net_inet_addr("127.0.255.7", &addr));
     const net_addr_ipv4 a = net_make_addr(addr, 2023);
-    EXPECT_EQ(GetIpFromSocket(a), "10.0.255.7");
+    EXPECT_EQ(GetIpFromSocket(a), "127.0.255.7");
     EXPECT_EQ(a.family, NET_AF_INET);
     const auto* port = reinterpret_cast<const uint8_t*>(&a.port);
     EXPECT_EQ(port[0], 0x07);  // 2023 = 0x07E7, most significant byte first
     EXPECT_EQ(port[1], 0xE7);
-    EXPECT_FALSE(net_inet_addr("10.0.0", &addr));
+    EXPECT_FALSE(net_inet_addr("127.0.0", &addr));
     EXPECT_FALSE(net_inet_addr("host", &addr));
 }
 

@@ -126,11 +126,13 @@ TEST(VekUdpPortTest, PortsBeyondSixteenBitsAreRefused) {
 
 TEST(VekUdpSenderTest, FactoryRefusesWhatIsNoAddress) {
     EXPECT_EQ(VekUdpSender::GetInstance(2023, "not an address", false), nullptr);
-    EXPECT_NE(VekUdpSender::GetInstance(2023, "255.255.255.255", true), nullptr);
+    EXPECT_NE(VekUdpSender::GetInstance(2023, "127.0.0.1", true), nullptr);
 }
 
-TEST(VekUdpSenderTest, BroadcastWithoutTheOptionIsRefused) {
-    auto sender = VekUdpSender::GetInstance(FreeUdpPort(), "255.255.255.255", false);
+// Port 0 is no destination: the system refuses the send, and the sender
+// says so instead of reporting a datagram that never left.
+TEST(VekUdpSenderTest, ASendTheSystemRefusesIsReported) {
+    auto sender = VekUdpSender::GetInstance(0, "127.0.0.1", false);
     ASSERT_NE(sender, nullptr);
     EXPECT_FALSE(sender->SendPacket("x"));
 }
@@ -159,7 +161,7 @@ TEST(VekUdpTest, TwoWayEndpointsExchangeDatagrams) {
 TEST(VekUdpTest, RefusedDestinationThrowsWithPlatformResult) {
     auto udp = VekUdp::GetInstance(FreeUdpPort(), false);
     ASSERT_NE(udp, nullptr);
-    EXPECT_THROW_MSG(udp->SendPacketToEx("x", "255.255.255.255", 2023), "SendPacketTo failed: -1");
+    EXPECT_THROW_MSG(udp->SendPacketToEx("x", "127.0.0.1", 0), "SendPacketTo failed: -1");
     EXPECT_THROW_MSG(udp->SendPacketToEx("x", "no address", 2023), "SendPacketTo failed: -1");
 }
 

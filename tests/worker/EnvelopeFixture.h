@@ -95,7 +95,7 @@ inline std::string PlainSha1DigestInfo(const std::string& payload) {
            Digest(EVP_sha1(), payload);
 }
 
-struct EnvelopeSpec {
+struct EnvelopeRecipe {
     std::string payload = "{\"hello\": \"envelope\"}";
     size_t keyLength = 16;                // bytes wrapped in the .key member
     EVP_PKEY* keySigner = nullptr;        // default SigningKey()
@@ -124,24 +124,24 @@ inline std::string BlowfishCfb64(const std::string& key16, const std::string& da
     return out;
 }
 
-inline EnvelopeMembers MakeEnvelope(const EnvelopeSpec& spec) {
-    std::string key(spec.keyLength, '\0');
+inline EnvelopeMembers MakeEnvelope(const EnvelopeRecipe& recipe) {
+    std::string key(recipe.keyLength, '\0');
     RAND_bytes(reinterpret_cast<unsigned char*>(&key[0]), static_cast<int>(key.size()));
-    uLongf room = compressBound(static_cast<uLong>(spec.payload.size()));
+    uLongf room = compressBound(static_cast<uLong>(recipe.payload.size()));
     std::string stream(room, '\0');
-    compress(reinterpret_cast<Bytef*>(&stream[0]), &room, reinterpret_cast<const Bytef*>(spec.payload.data()),
-             static_cast<uLong>(spec.payload.size()));
+    compress(reinterpret_cast<Bytef*>(&stream[0]), &room, reinterpret_cast<const Bytef*>(recipe.payload.data()),
+             static_cast<uLong>(recipe.payload.size()));
     stream.resize(room);
-    const std::string plain = std::string(1, static_cast<char>(spec.version)) +
-                              vekm::uint2bige32(spec.declared.value_or(static_cast<uint32_t>(spec.payload.size()))) +
-                              stream + spec.trailing;
+    const std::string plain = std::string(1, static_cast<char>(recipe.version)) +
+                              vekm::uint2bige32(recipe.declared.value_or(static_cast<uint32_t>(recipe.payload.size()))) +
+                              stream + recipe.trailing;
     EnvelopeMembers m;
-    m.key = SignRaw(spec.keySigner ? spec.keySigner : SigningKey(), key);
+    m.key = SignRaw(recipe.keySigner ? recipe.keySigner : SigningKey(), key);
     // A key of another length is still used as 16 bytes for the body, so
     // that only the length is wrong.
     m.body = BlowfishCfb64((key + std::string(16, '\0')).substr(0, 16), plain, BF_ENCRYPT);
-    m.signature = SignRaw(spec.signatureSigner ? spec.signatureSigner : SigningKey(),
-                          spec.digestInfo.value_or(Sha1NamedDigestInfo(spec.payload)));
+    m.signature = SignRaw(recipe.signatureSigner ? recipe.signatureSigner : SigningKey(),
+                          recipe.digestInfo.value_or(Sha1NamedDigestInfo(recipe.payload)));
     return m;
 }
 

@@ -92,7 +92,7 @@ TEST_F(ManagerTest, NothingToSelectLeavesBothSelectionsEmptyAndSavingFails)
 
 TEST_F(ManagerTest, FirstDriveInRootOrderIsChosenOnceOneAppears)
 {
-    worker.AddBoard("10.0.0.5");
+    worker.AddBoard("127.0.0.5");
     worker.AddDrive(L"/media/b/");
     worker.AddDrive(L"/media/a/");
     EXPECT_EQ(manager->GetSelectedDrivePath(), L"/media/a/");
@@ -103,18 +103,18 @@ TEST_F(ManagerTest, FirstDriveInRootOrderIsChosenOnceOneAppears)
 
 TEST_F(ManagerTest, BoardIsChosenOnlyWithoutDrivesAndKeptWhileDrivesComeAndGo)
 {
-    worker.AddBoard("192.168.1.9");
-    worker.AddBoard("192.168.1.10");
-    EXPECT_EQ(manager->GetSelectedIp(), "192.168.1.10");
-    EXPECT_EQ(worker.attached, std::vector<std::string>{"192.168.1.10"});
+    worker.AddBoard("127.0.1.9");
+    worker.AddBoard("127.0.1.10");
+    EXPECT_EQ(manager->GetSelectedIp(), "127.0.1.10");
+    EXPECT_EQ(worker.attached, std::vector<std::string>{"127.0.1.10"});
 
     worker.AddDrive(L"/media/a/");
-    EXPECT_EQ(manager->GetSelectedIp(), "192.168.1.10");
+    EXPECT_EQ(manager->GetSelectedIp(), "127.0.1.10");
     worker.drives.clear();
     worker.AddDrive(L"/media/a/");
     EXPECT_EQ(manager->GetSelectedDrivePath(), L"");
 
-    worker.RemoveBoard("192.168.1.10");
+    worker.RemoveBoard("127.0.1.10");
     EXPECT_EQ(manager->GetSelectedDrivePath(), L"/media/a/");
     EXPECT_EQ(manager->GetSelectedIp(), "");
     EXPECT_EQ(worker.attached.size(), 1u);
@@ -124,39 +124,39 @@ TEST_F(ManagerTest, VanishedDriveGivesWayToTheNextDriveOrElseABoard)
 {
     worker.AddDrive(L"/media/a/");
     worker.AddDrive(L"/media/b/");
-    worker.AddBoard("10.0.0.5");
+    worker.AddBoard("127.0.0.5");
     manager->SetSelectedDrivePath(L"/media/b/");
     worker.drives.erase(L"/media/b/");
     EXPECT_EQ(manager->GetSelectedDrivePath(), L"/media/a/");
 
     worker.drives.clear();
-    EXPECT_EQ(manager->GetSelectedIp(), "10.0.0.5");
-    EXPECT_EQ(worker.attached, std::vector<std::string>{"10.0.0.5"});
+    EXPECT_EQ(manager->GetSelectedIp(), "127.0.0.5");
+    EXPECT_EQ(worker.attached, std::vector<std::string>{"127.0.0.5"});
 }
 
 TEST_F(ManagerTest, SettersRefuseWhatTheWorkerDoesNotListAndKeepTheSelection)
 {
     worker.AddDrive(L"/media/a/");
-    worker.AddBoard("10.0.0.5");
-    manager->SetSelectedIp("10.0.0.5");
+    worker.AddBoard("127.0.0.5");
+    manager->SetSelectedIp("127.0.0.5");
 
-    EXPECT_THROW_MSG(manager->SetSelectedIp("10.0.0.6"), "Requested IP address can not be found");
+    EXPECT_THROW_MSG(manager->SetSelectedIp("127.0.0.6"), "Requested IP address can not be found");
     EXPECT_THROW_MSG(manager->SetSelectedDrivePath(L"/media/z/"), "Requested drive path can not be found");
-    EXPECT_EQ(manager->GetSelectedIp(), "10.0.0.5");
+    EXPECT_EQ(manager->GetSelectedIp(), "127.0.0.5");
     EXPECT_EQ(manager->GetSelectedDrivePath(), L"");
-    EXPECT_EQ(worker.attached, std::vector<std::string>{"10.0.0.5"});
+    EXPECT_EQ(worker.attached, std::vector<std::string>{"127.0.0.5"});
 }
 
 TEST_F(ManagerTest, ChoosingADriveDropsTheBoardSelectionButNotTheBoardLink)
 {
     worker.AddDrive(L"/media/a/");
-    worker.AddBoard("10.0.0.5");
-    manager->SetSelectedIp("10.0.0.5");
+    worker.AddBoard("127.0.0.5");
+    manager->SetSelectedIp("127.0.0.5");
     manager->SetSelectedDrivePath(L"/media/a/");
     EXPECT_EQ(manager->GetSelectedIp(), "");
     EXPECT_EQ(manager->GetSelectedDrivePath(), L"/media/a/");
     // The worker was told about the board once and never told to forget it.
-    EXPECT_EQ(worker.attached, std::vector<std::string>{"10.0.0.5"});
+    EXPECT_EQ(worker.attached, std::vector<std::string>{"127.0.0.5"});
 }
 
 TEST_F(ManagerTest, SavingHandsTheSelectedDrivesOwnPolicyObjectToTheWorker)
@@ -175,7 +175,7 @@ TEST_F(ManagerTest, SavingHandsTheSelectedDrivesOwnPolicyObjectToTheWorker)
 
 TEST_F(ManagerTest, SavingWithOnlyABoardSelectedFails)
 {
-    worker.AddBoard("10.0.0.5");
+    worker.AddBoard("127.0.0.5");
     EXPECT_THROW_MSG(manager->SaveActivePolicy(), kNoDrive);
 }
 
@@ -235,15 +235,15 @@ TEST(ManagerChecksum, DriveChecksumFollowsWhatTheSidebarShowsAndNothingElse)
 
 TEST_F(ManagerTest, BoardChecksumIsTheCrcOfTheChangeCountAndTheSelectedAddress)
 {
-    worker.AddBoard("10.0.0.7");
+    worker.AddBoard("127.0.0.7");
     worker.boardChangeCount = 0x01020304;
-    manager->SetSelectedIp("10.0.0.7");
-    const std::string bytes = std::string("\x04\x03\x02\x01", 4) + "10.0.0.7";
+    manager->SetSelectedIp("127.0.0.7");
+    const std::string bytes = std::string("\x04\x03\x02\x01", 4) + "127.0.0.7";
     const uint32_t expected =
         uint32_t(crc32(crc32(0, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size())));
     EXPECT_EQ(manager->GetKorvidIpInfoChecksum(), expected);
 
-    worker.AddBoard("10.0.0.8");
+    worker.AddBoard("127.0.0.8");
     EXPECT_NE(manager->GetKorvidIpInfoChecksum(), expected);
 }
 

@@ -29,7 +29,7 @@
 namespace {
 
 using korvid_test::EnvelopeMembers;
-using korvid_test::EnvelopeSpec;
+using korvid_test::EnvelopeRecipe;
 using korvid_test::EnvGuard;
 using korvid_test::MakeEnvelope;
 using korvid_test::PathExists;
@@ -66,7 +66,7 @@ protected:
 TEST_F(EnvelopeKeyTest, AcceptsEnvelopesThatTheKeySigned) {
     struct Case {
         const char* name;
-        EnvelopeSpec spec;
+        EnvelopeRecipe recipe;
     };
     std::string large(300000, 'x');
     for (size_t i = 0; i < large.size(); i += 7) large[i] = static_cast<char>('a' + i % 26);
@@ -77,17 +77,17 @@ TEST_F(EnvelopeKeyTest, AcceptsEnvelopesThatTheKeySigned) {
         {"a large payload", {}},
         {"the largest declared length accepted", {}},
     };
-    cases[1].spec.payload = "";
-    cases[2].spec.payload = "ab";
-    cases[2].spec.declared = 1;
-    cases[3].spec.payload = large;
-    cases[4].spec.declared = envelope_format::kMaxPayloadLength;
+    cases[1].recipe.payload = "";
+    cases[2].recipe.payload = "ab";
+    cases[2].recipe.declared = 1;
+    cases[3].recipe.payload = large;
+    cases[4].recipe.declared = envelope_format::kMaxPayloadLength;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Opened r = Open(MakeEnvelope(c.spec));
+        const Opened r = Open(MakeEnvelope(c.recipe));
         EXPECT_TRUE(r.ok) << r.error;
         EXPECT_EQ(r.error, "");
-        EXPECT_EQ(r.payload, c.spec.payload);
+        EXPECT_EQ(r.payload, c.recipe.payload);
     }
 }
 
@@ -96,7 +96,7 @@ TEST_F(EnvelopeKeyTest, RefusesEachFaultWithItsMessage) {
     const std::string compressible(5000, 'a');
     struct Case {
         const char* name;
-        EnvelopeSpec spec;
+        EnvelopeRecipe recipe;
         const char* message;
     };
     Case cases[] = {
@@ -114,24 +114,24 @@ TEST_F(EnvelopeKeyTest, RefusesEachFaultWithItsMessage) {
         {"SHA-1-named DigestInfo around another payload's digest", {}, "Signature verification failed."},
         {"signature made with another key", {}, "Signature verification failed."},
     };
-    for (Case& c : cases) c.spec.payload = payload;
-    cases[0].spec.keyLength = 15;
-    cases[1].spec.keyLength = 17;
-    cases[2].spec.keySigner = korvid_test::OtherKey();
-    cases[3].spec.version = 2;
-    cases[4].spec.version = 0;
-    cases[5].spec.payload = compressible;
-    cases[5].spec.declared = 10;
-    cases[6].spec.declared = 0xffffffffu;
-    cases[7].spec.declared = envelope_format::kMaxPayloadLength + 1;
-    cases[8].spec.trailing = "more";
-    cases[9].spec.digestInfo = korvid_test::Sha512NamedDigestInfo(payload);
-    cases[10].spec.digestInfo = korvid_test::PlainSha1DigestInfo(payload);
-    cases[11].spec.digestInfo = korvid_test::Sha1NamedDigestInfo(payload + " ");
-    cases[12].spec.signatureSigner = korvid_test::OtherKey();
+    for (Case& c : cases) c.recipe.payload = payload;
+    cases[0].recipe.keyLength = 15;
+    cases[1].recipe.keyLength = 17;
+    cases[2].recipe.keySigner = korvid_test::OtherKey();
+    cases[3].recipe.version = 2;
+    cases[4].recipe.version = 0;
+    cases[5].recipe.payload = compressible;
+    cases[5].recipe.declared = 10;
+    cases[6].recipe.declared = 0xffffffffu;
+    cases[7].recipe.declared = envelope_format::kMaxPayloadLength + 1;
+    cases[8].recipe.trailing = "more";
+    cases[9].recipe.digestInfo = korvid_test::Sha512NamedDigestInfo(payload);
+    cases[10].recipe.digestInfo = korvid_test::PlainSha1DigestInfo(payload);
+    cases[11].recipe.digestInfo = korvid_test::Sha1NamedDigestInfo(payload + " ");
+    cases[12].recipe.signatureSigner = korvid_test::OtherKey();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Opened r = Open(MakeEnvelope(c.spec));
+        const Opened r = Open(MakeEnvelope(c.recipe));
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.error, c.message);
         EXPECT_EQ(r.payload, "");
@@ -168,9 +168,9 @@ TEST_F(EnvelopeKeyTest, RefusesMembersOfTheWrongSize) {
 }
 
 TEST_F(EnvelopeKeyTest, NoFlippedBitOfTheBodyYieldsAPayload) {
-    EnvelopeSpec spec;
-    spec.payload = "{\"v1\": {\"dev\": {\"manager\": {}}, \"stable\": {\"manager\": {}}}}";
-    const EnvelopeMembers good = MakeEnvelope(spec);
+    EnvelopeRecipe recipe;
+    recipe.payload = "{\"v1\": {\"dev\": {\"manager\": {}}, \"stable\": {\"manager\": {}}}}";
+    const EnvelopeMembers good = MakeEnvelope(recipe);
     for (size_t bit = 0; bit < good.body.size() * 8; ++bit) {
         EnvelopeMembers m = good;
         m.body[bit / 8] = static_cast<char>(m.body[bit / 8] ^ (1 << (bit % 8)));
@@ -237,9 +237,9 @@ TEST(EnvelopeKeyFileTest, TheCompiledInKeyIsA2048BitRsaKeyAndRefusesTestEnvelope
 // and other zip bookkeeping that no signature covers) the archive may still
 // open, but then it yields exactly the signed payload, never another one.
 TEST_F(EnvelopeKeyTest, NoFlippedByteOfTheArchiveYieldsAnotherPayload) {
-    EnvelopeSpec spec;
-    spec.payload = "{\"v1\": 1}";
-    const EnvelopeMembers m = MakeEnvelope(spec);
+    EnvelopeRecipe recipe;
+    recipe.payload = "{\"v1\": 1}";
+    const EnvelopeMembers m = MakeEnvelope(recipe);
     const std::string path = dir.file("control.json.pk3");
     korvid_test::WriteEnvelopeZip(path, "control.json", m);
     const std::string original = ReadFileBytes(path);
@@ -273,7 +273,7 @@ TEST_F(EnvelopeKeyTest, NoFlippedByteOfTheArchiveYieldsAnotherPayload) {
         if (!r.ok) continue;
         ++opened;
         ASSERT_FALSE(inMember) << "a flipped member byte at " << i << " verified";
-        ASSERT_EQ(r.payload, spec.payload) << "byte " << i;
+        ASSERT_EQ(r.payload, recipe.payload) << "byte " << i;
     }
     // Most positions are refused; the ones that open are bookkeeping only.
     EXPECT_LT(opened, original.size() / 4);
@@ -331,11 +331,11 @@ protected:
 
     // An envelope of payload made with the test's key, as the server's file.
     std::string Publish(const std::string& relative, const std::string& payload) {
-        EnvelopeSpec spec;
-        spec.payload = payload;
+        EnvelopeRecipe recipe;
+        recipe.payload = payload;
         const std::string path = www.file(relative);
         www.mkdir(relative.substr(0, relative.rfind('/') + 1) + ".");
-        korvid_test::WriteEnvelopeZip(path, "control.json", MakeEnvelope(spec));
+        korvid_test::WriteEnvelopeZip(path, "control.json", MakeEnvelope(recipe));
         return path;
     }
     std::string Cached() const { return cacheDir.file("control.json.pk3"); }
@@ -400,9 +400,9 @@ TEST_F(EnvelopeDownloadTest, WithoutAServerOrACacheTheReadersErrorComesOut) {
 
 TEST_F(EnvelopeDownloadTest, ACachedEnvelopeThatFailsGivesItsOwnReason) {
     StartWorker();
-    EnvelopeSpec spec;
-    spec.version = 2;
-    korvid_test::WriteEnvelopeZip(Cached(), "control.json", MakeEnvelope(spec));
+    EnvelopeRecipe recipe;
+    recipe.version = 2;
+    korvid_test::WriteEnvelopeZip(Cached(), "control.json", MakeEnvelope(recipe));
     EXPECT_THROW_MSG(Raw()->DownloadAndDecrypt("http://127.0.0.1:1/updates/control.json"),
                      "Version header mismatch.");
 }
@@ -423,9 +423,9 @@ TEST_F(EnvelopeDownloadTest, NotModifiedLeadsStraightToTheCachedEnvelope) {
 TEST_F(EnvelopeDownloadTest, MemberNamesInAnotherLetterCaseAreFound) {
     korvid_test::LocalHttpServer http(www.path());
     StartWorker();
-    EnvelopeSpec spec;
-    spec.payload = "upper";
-    korvid_test::WriteEnvelopeZip(www.file("control.json.pk3"), "control.json", MakeEnvelope(spec), true);
+    EnvelopeRecipe recipe;
+    recipe.payload = "upper";
+    korvid_test::WriteEnvelopeZip(www.file("control.json.pk3"), "control.json", MakeEnvelope(recipe), true);
     EXPECT_EQ(Raw()->DownloadAndDecrypt(http.Url("/files/control.json")), "upper");
 }
 
