@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace korvid_test {
@@ -43,14 +41,6 @@ std::string Join(const std::vector<std::string>& args) {
     return line;
 }
 
-std::string NextVersion() {
-    return KORVID_TEST_NEXT_VERSION;
-}
-
-std::string ThisVersion() {
-    return KORVID_TEST_VERSION;
-}
-
 }  // namespace
 
 const char DemoStack::kBoardAddress[] = "127.0.0.2";
@@ -68,7 +58,7 @@ DemoStack::DemoStack(const StackOptions& options) : options_(options) {
     discdb_ = std::make_unique<LocalHttpServer>(kDiscDb, kServerScript);
 
     const std::string base = "http://127.0.0.1:" + std::to_string(updates_->port()) + "/files/";
-    const std::string manager = options_.offerManager ? NextVersion() : ThisVersion();
+    const std::string manager = options_.offerManager ? KORVID_TEST_NEXT_VERSION : KORVID_TEST_VERSION;
     std::vector<std::string> control = {"control", "--out", dir_.file("control.json")};
     for (const char* channel : {"dev", "stable"}) {
         for (const std::vector<std::string>& item :
