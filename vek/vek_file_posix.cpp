@@ -69,6 +69,15 @@ bool TakeShareLock(int fd, bool writer) {
     }
 }
 
+// Files are opened non-blocking (see OpenNative); what opened is checked
+// and only a regular file goes on, blocking again. Reading a folder opens
+// fine here; elsewhere it does not. Pipes, sockets and devices are no files
+// either. st receives what the file is.
+bool IsRegularFileMadeBlocking(int fd, struct stat& st) {
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+           ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
+}
+
 int OpenFlags(open_type mode) {
     switch (mode) {
         case VEK_OPEN_READ: return O_RDONLY;
@@ -98,10 +107,7 @@ vek_io* OpenNative(const std::string& path, open_type mode) {
         fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return nullptr;
-    // Reading a folder opens fine here; elsewhere it does not. Pipes,
-    // sockets and devices are no files either.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    if (!IsRegularFileMadeBlocking(fd, st)) {
         ::close(fd);
         return nullptr;
     }
@@ -534,8 +540,7 @@ vek_tree_result vek_tree_open_file(vek_tree* tree, const std::string& relative, 
         fd = ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return errno == ELOOP || IsLinkAt(dir, name) ? VEK_TREE_LINK : VEK_TREE_FAILED;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
-        !TakeShareLock(fd, true)) {
+    if (!IsRegularFileMadeBlocking(fd, st) || !TakeShareLock(fd, true)) {
         ::close(fd);
         return VEK_TREE_FAILED;
     }
