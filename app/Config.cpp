@@ -19,7 +19,6 @@ const wchar_t kFileName[] = L"/config.json.txt";
 const wchar_t kTempFileName[] = L"/config.json.txt.tmp";
 const wchar_t kRootKey[] = L"config_v1";
 // In the parser's form of message, as for any other unreadable settings.
-const char kTooLarge[] = "Parse error: settings file larger than 2097152 bytes";
 
 const wchar_t kUpdatesExpanded[] = L"UpdatesExpanded";
 const wchar_t kShowAdvanced[] = L"ShowAdvanced";
@@ -82,7 +81,7 @@ void Config::Load(IBlockingStream* stream) {
     stream->Seek(0, VEK_SEEK_START);
     std::string text;
     if (!StreamHelpers::StreamToStringLimited(stream, kMaxFileBytes, text)) {
-        throw std::runtime_error(kTooLarge);
+        throw std::runtime_error("Parse error: settings file larger than " + std::to_string(kMaxFileBytes) + " bytes");
     }
 
     vek_json parser;
