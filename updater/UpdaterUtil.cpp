@@ -27,6 +27,24 @@ namespace {
 const wchar_t kManifestName[] = L"manifest.json.txt";
 constexpr uint32_t kHashBlock = 4096;
 
+// The 64 SHA-512 digest bytes of everything from the stream's position on,
+// read block by block so that an archive of any size takes one block of
+// memory; "" when SHA-512 is not available. length receives the bytes read.
+std::string StreamSha512(IBlockingStream* stream, uint64_t& length) {
+    VekSha512 sha;
+    std::string block(kHashBlock, '\0');
+    length = 0;
+    for (;;) {
+        const uint32_t got = stream->Read(&block[0], kHashBlock);
+        sha.Update(block.data(), got);
+        length += got;
+        if (got < kHashBlock) break;
+    }
+    uint8_t digest[VekSha512::kDigestSize];
+    if (!sha.Finish(digest)) return std::string();
+    return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
+}
+
 }  // namespace
 
 std::shared_ptr<IUpdaterUtil> UpdaterUtil::CreateInstance(IWorker* worker, IManifestFactory* manifestFactory,
@@ -131,13 +149,13 @@ void UpdaterUtil::Verify(DownloadState* download) {
                            numstr::ToStr(static_cast<long long>(download->expectedLength)) + ")");
         return;
     }
-    std::string content;
-    if (file->Seek(0, VEK_SEEK_START)) content = StreamHelpers::StreamToString(file);
+    std::string actual;
+    uint64_t hashed = 0;
+    if (file->Seek(0, VEK_SEEK_START)) actual = StreamSha512(file, hashed);
     std::string expected;
     // Digests compare as bytes, so the control file may write its hexadecimal
     // digits in either case; text that is not a whole digest never matches.
-    bool matches = content.size() == length && DigestFromHex(download->expectedSha512, expected) &&
-                   VekSha512::Compute(content.data(), content.size()) == expected;
+    bool matches = hashed == length && DigestFromHex(download->expectedSha512, expected) && actual == expected;
     if (!matches) {
         Fail(download, "SHA512 of downloaded file does not match expected SHA512");
         return;
@@ -234,14 +252,8 @@ std::wstring UpdaterUtil::GetLauncherArchivePath() {
 std::string UpdaterUtil::ComputeSHA512String(const std::wstring& path) {
     std::shared_ptr<IBlockingStream> file = VekFileStreamFactory::GetInstance(path, VEK_OPEN_READ);
     if (!file) throw std::runtime_error("Cannot open file to perform SHA512 hash");
-    VekSha512 sha;
-    std::string block(kHashBlock, '\0');
-    for (;;) {
-        uint32_t got = file->Read(&block[0], kHashBlock);
-        sha.Update(block.data(), got);
-        if (got < kHashBlock) break;
-    }
-    uint8_t digest[VekSha512::kDigestSize];
-    if (!sha.Finish(digest)) throw std::runtime_error("SHA512 is not available");
-    return vekm::bin2hex(digest, sizeof digest);
+    uint64_t length = 0;
+    const std::string digest = StreamSha512(file.get(), length);
+    if (digest.empty()) throw std::runtime_error("SHA512 is not available");
+    return vekm::bin2hex(digest.data(), digest.size());
 }

@@ -28,6 +28,7 @@
 #include "korvid_update_key.h"  // generated from KORVID_UPDATE_PUBLIC_KEY
 #include "updater/CtrlFile.h"
 #include "vek/OpenSslHandles.h"
+#include "vek/StreamHelpers.h"
 #include "vek/VekFileIO.h"
 #include "vek/VekFileStreamFactory.h"
 #include "vek/VekSha512.h"
@@ -68,18 +69,12 @@ PkeyPtr ParsePublicKeyPem(const std::string& pem) {
     return key;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out) {
+// A key file is a few hundred bytes; anything huge is not one.
+constexpr size_t kMaxKeyFileBytes = 1024 * 1024;
+
+bool ReadKeyFile(const std::string& path, std::string& out) {
     std::shared_ptr<IBlockingStream> stream = VekFileStreamFactory::GetInstance(path, VEK_OPEN_READ);
-    if (!stream) return false;
-    out.clear();
-    char block[4096];
-    for (;;) {
-        const uint32_t got = stream->Read(block, sizeof block);
-        out.append(block, got);
-        if (got < sizeof block) return true;
-        // A key file is a few hundred bytes; anything huge is not one.
-        if (out.size() > 1024 * 1024) return false;
-    }
+    return stream && StreamHelpers::StreamToStringLimited(stream.get(), kMaxKeyFileBytes, out);
 }
 
 // The RSA public-key operation on one block as long as the modulus, removing
@@ -127,7 +122,7 @@ EVP_PKEY* make_pub_key(std::string& error) {
     const char* override_path = std::getenv("KORVID_UPDATE_KEY");
     if (override_path != nullptr && *override_path != '\0') {
         std::string pem;
-        if (!ReadWholeFile(override_path, pem)) {
+        if (!ReadKeyFile(override_path, pem)) {
             error = std::string("Unable to read the update key file named by KORVID_UPDATE_KEY: ") + override_path;
             return nullptr;
         }
