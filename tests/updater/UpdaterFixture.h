@@ -45,6 +45,7 @@
 #include "vek/vekm_utf8.h"
 #include "worker/IWorker.h"
 #include "support/MemoryConfig.h"
+#include "support/RealFileUtil.h"
 
 namespace korvid_test {
 
@@ -101,23 +102,8 @@ public:
 using FakeConfig = korvid_test::MemoryConfig;
 
 // Real files; the cache folder and the current folder are given.
-class FolderFileUtil : public IFileUtil {
+class FolderFileUtil : public RealFileUtil {
 public:
-    std::shared_ptr<IBlockingStream> Create(const std::wstring& path) override {
-        // As the application's own: the old entry goes, the file is made new.
-        vek_delete(path);
-        return VekFileStreamFactory::CreateInstance(path, VEK_OPEN_CREATE_NEW);
-    }
-    std::shared_ptr<IBlockingStream> Open(const std::wstring& path) override {
-        return VekFileStreamFactory::CreateInstance(path, VEK_OPEN_READ);
-    }
-    std::string ReadFile(const std::wstring& path) override {
-        return StreamHelpers::StreamToString(Open(path).get());
-    }
-    void Delete(const std::wstring& path) override {
-        if (!vek_delete(path)) throw std::runtime_error("Delete failed:" + vekm::ToUTF8Ex(path));
-    }
-    bool FileExists(const std::wstring& path) override { return vek_file_exists(path); }
     std::wstring GetCurrentDir() override { return currentDir; }
     std::wstring GetCacheDir() override { return cacheDir; }
 
