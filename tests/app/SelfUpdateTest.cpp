@@ -11,7 +11,6 @@
 #include <wx/button.h>
 #include <wx/filefn.h>
 #include <wx/init.h>
-#include <wx/stopwatch.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
@@ -23,6 +22,7 @@
 
 #include "app/MyApp.h"
 #include "support/EnvGuard.h"
+#include "support/desktop/PumpUntil.h"
 #include "support/StaticFileServer.h"
 #include "support/TempDir.h"
 #include "support/ZipFixture.h"
@@ -70,17 +70,8 @@ wxButton* FindButton(wxWindow* parent, const wxString& label) {
     return nullptr;
 }
 
-// Runs the toolkit's events (the window's timer among them) until done()
-// holds; the limit is only a safety net.
 bool PumpUntil(const std::function<bool()>& done, long limitMs = 60000) {
-    wxStopWatch watch;
-    while (!done()) {
-        if (watch.Time() > limitMs) return done();
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessIdle();
-        wxMilliSleep(1);
-    }
-    return true;
+    return korvid_test::PumpUntil(done, limitMs);
 }
 
 class SelfUpdateTest : public ::testing::Test {
