@@ -22,6 +22,7 @@
 
 #include "app/MyApp.h"
 #include "support/EnvGuard.h"
+#include "support/desktop/FindButton.h"
 #include "support/desktop/PumpUntil.h"
 #include "support/StaticFileServer.h"
 #include "support/TempDir.h"
@@ -60,15 +61,7 @@ std::string Section(int major, int minor, int build, const std::string& bytes, c
     return out.str();
 }
 
-wxButton* FindButton(wxWindow* parent, const wxString& label) {
-    for (wxWindow* child : parent->GetChildren()) {
-        if (auto* button = dynamic_cast<wxButton*>(child)) {
-            if (button->GetLabel() == label) return button;
-        }
-        if (wxButton* found = FindButton(child, label)) return found;
-    }
-    return nullptr;
-}
+using korvid_test::FindButton;
 
 bool PumpUntil(const std::function<bool()>& done, long limitMs = 60000) {
     return korvid_test::PumpUntil(done, limitMs);
