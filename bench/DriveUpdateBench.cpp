@@ -39,6 +39,7 @@
 #include "vek/vek_file.h"
 #include "vek/vekm_utf8.h"
 #include "worker/IWorker.h"
+#include "support/FakeDriveWorker.h"
 #include "support/MemoryConfig.h"
 
 namespace fs = std::filesystem;
@@ -97,33 +98,6 @@ void MakeLauncherTree(const fs::path& root) {
     std::ofstream(root / "korvid" / "bin" / "rest.bin", std::ios::binary) << rest;
 }
 
-class BenchWorker : public IWorker {
-public:
-    ICtrlFile* GetCtrlFileInstance() override { return ctrl; }
-    DriveRootSet EnumerateKorvidDriveRootPaths() override {
-        DriveRootSet roots;
-        for (const auto& d : drives) roots.insert(d.first);
-        return roots;
-    }
-    void RefreshDrive(const std::wstring&) override { ++refreshes; }
-    DriveInfoMap EnumerateKorvidDriveInfo() override { return drives; }
-    void SavePolicy(std::shared_ptr<IPolicy>, const std::wstring&) override {}
-    BoardAddressMap EnumerateKorvidIpAddresses() override { return {}; }
-    uint32_t GetKorvidIpAddressesChangeCount() override { return 0; }
-    uint32_t GetKorvidDriveInfoChangeCount() override { return ++driveInfoReads_; }
-    uint32_t driveInfoReads_ = 0;
-    void AttachToKorvidDevice(const std::string&) override {}
-    std::string GetKorvidDeviceLog() override { return {}; }
-    bool DiscAndPlayerIDsSuccessfullyLoaded() override { return true; }
-    void LogError(const std::string& message) override { errors.push_back(message); }
-    std::list<std::string> GetErrorLog() override { return errors; }
-
-    ICtrlFile* ctrl = nullptr;
-    DriveInfoMap drives;
-    std::list<std::string> errors;
-    int refreshes = 0;
-};
-
 class BenchCtrl : public ICtrlFile {
 public:
     const CtrlFileUpdateSection* GetManagerUpdateSection(QualityEnum, PlatformEnum) const override { return &manager; }
@@ -174,7 +148,7 @@ Round UpdateDrive(const fs::path& cache, const fs::path& drive) {
     ctrl.manager.build = 25;
     ctrl.launcher.major = 3;
     ctrl.launcher.url = "http://127.0.0.1:9/files/launcher.zip";
-    BenchWorker worker;
+    korvid_test::FakeDriveWorker worker;
     worker.ctrl = &ctrl;
     BenchConfig config;
     BenchFiles files;
@@ -215,7 +189,7 @@ Round UpdateDrive(const fs::path& cache, const fs::path& drive) {
     }
     r.totalMs = Ms(Clock::now() - start);
     if (!worker.errors.empty()) throw std::runtime_error(worker.errors.front());
-    if (worker.refreshes != 1) throw std::runtime_error("the drive was not rescanned");
+    if (worker.refreshed.size() != 1) throw std::runtime_error("the drive was not rescanned");
     fs::path rest = drive / "korvid" / "bin" / "rest.bin";
     if (!fs::exists(rest) || fs::file_size(rest) != (10u << 20) || !fs::exists(drive / "korvid" / "share" / "conf399.txt")) {
         throw std::runtime_error("the archive did not reach the drive");

@@ -29,6 +29,7 @@
 
 #include "app/MyApp.h"
 #include "support/EnvGuard.h"
+#include "support/desktop/FindButton.h"
 #include "support/StaticFileServer.h"
 #include "support/TempDir.h"
 #include "support/ZipFixture.h"
@@ -55,15 +56,7 @@ long long FileSize(const std::string& path) {
     return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
 }
 
-wxButton* FindButton(wxWindow* parent, const wxString& label) {
-    for (wxWindow* child : parent->GetChildren()) {
-        if (auto* button = dynamic_cast<wxButton*>(child)) {
-            if (button->GetLabel() == label) return button;
-        }
-        if (wxButton* found = FindButton(child, label)) return found;
-    }
-    return nullptr;
-}
+using korvid_test::FindButton;
 
 struct Figures {
     bool pressed = false;

@@ -11,7 +11,6 @@
 #include <wx/button.h>
 #include <wx/filefn.h>
 #include <wx/init.h>
-#include <wx/stopwatch.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
@@ -23,6 +22,8 @@
 
 #include "app/MyApp.h"
 #include "support/EnvGuard.h"
+#include "support/desktop/FindButton.h"
+#include "support/desktop/PumpUntil.h"
 #include "support/StaticFileServer.h"
 #include "support/TempDir.h"
 #include "support/ZipFixture.h"
@@ -60,27 +61,10 @@ std::string Section(int major, int minor, int build, const std::string& bytes, c
     return out.str();
 }
 
-wxButton* FindButton(wxWindow* parent, const wxString& label) {
-    for (wxWindow* child : parent->GetChildren()) {
-        if (auto* button = dynamic_cast<wxButton*>(child)) {
-            if (button->GetLabel() == label) return button;
-        }
-        if (wxButton* found = FindButton(child, label)) return found;
-    }
-    return nullptr;
-}
+using korvid_test::FindButton;
 
-// Runs the toolkit's events (the window's timer among them) until done()
-// holds; the limit is only a safety net.
 bool PumpUntil(const std::function<bool()>& done, long limitMs = 60000) {
-    wxStopWatch watch;
-    while (!done()) {
-        if (watch.Time() > limitMs) return done();
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessIdle();
-        wxMilliSleep(1);
-    }
-    return true;
+    return korvid_test::PumpUntil(done, limitMs);
 }
 
 class SelfUpdateTest : public ::testing::Test {

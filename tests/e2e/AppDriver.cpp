@@ -5,12 +5,12 @@
 #include <wx/statbmp.h>
 #include <wx/init.h>
 #include <wx/stattext.h>
-#include <wx/stopwatch.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
 #include "app/MyApp.h"
+#include "support/desktop/PumpUntil.h"
 
 namespace korvid_test {
 
@@ -69,14 +69,7 @@ bool AppDriver::Start(const std::vector<std::string>& args) {
 }
 
 bool AppDriver::RunUntil(const std::function<bool()>& done, int limitMs) {
-    wxStopWatch watch;
-    while (!done()) {
-        if (watch.Time() > limitMs) return done();
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessIdle();
-        wxMilliSleep(1);
-    }
-    return true;
+    return korvid_test::PumpUntil(done, limitMs);
 }
 
 void AppDriver::RunFor(int ms) {

@@ -1,7 +1,8 @@
 #include "support/LocalHttpServer.h"
 
+#include "support/ReadFirstLine.h"
+
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,22 +18,6 @@ namespace korvid_test {
 namespace {
 
 const char kScript[] = KORVID_SOURCE_DIR "/tests/vek/http_test_server.py";
-
-// The first line the server prints, "PORT <n>"; "" if it does not come in
-// time.
-std::string ReadFirstLine(int fd, int timeout_ms) {
-    std::string line;
-    for (;;) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, timeout_ms) <= 0) return std::string();
-        char c;
-        const ssize_t n = read(fd, &c, 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return std::string();
-        if (c == '\n') return line;
-        line.push_back(c);
-    }
-}
 
 }  // namespace
 
@@ -68,6 +53,7 @@ LocalHttpServer::LocalHttpServer(const std::string& root, const std::string& scr
         close(stdinFd_);
         throw std::runtime_error("fork failed");
     }
+    // The server's first line is "PORT <n>".
     // Python may be slow to start on a loaded machine.
     const std::string line = ReadFirstLine(out[0], 30000);
     close(out[0]);

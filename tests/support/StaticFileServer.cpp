@@ -1,7 +1,8 @@
 #include "support/StaticFileServer.h"
 
+#include "support/ReadFirstLine.h"
+
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -12,26 +13,6 @@
 #include <stdexcept>
 
 namespace korvid_test {
-
-namespace {
-
-// The server's first line: "Serving HTTP on 127.0.0.1 port <n> (...) ...".
-// "" if it does not come in time.
-std::string ReadFirstLine(int fd, int timeout_ms) {
-    std::string line;
-    for (;;) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, timeout_ms) <= 0) return std::string();
-        char c;
-        const ssize_t n = read(fd, &c, 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return std::string();
-        if (c == '\n') return line;
-        line.push_back(c);
-    }
-}
-
-}  // namespace
 
 StaticFileServer::StaticFileServer(const std::string& root) {
     int out[2];
@@ -57,6 +38,7 @@ StaticFileServer::StaticFileServer(const std::string& root) {
         close(out[0]);
         throw std::runtime_error("fork failed");
     }
+    // The server's first line is "Serving HTTP on 127.0.0.1 port <n> (...) ...".
     // Python may be slow to start on a loaded machine.
     const std::string line = ReadFirstLine(out[0], 30000);
     close(out[0]);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/LocalHttpServer.h"
+#include "support/LocalHttpServerTest.h"
 #include "support/Matchers.h"
 #include "support/ScriptedPeer.h"
 #include "support/RecordingStream.h"
@@ -23,7 +23,7 @@ namespace {
 using korvid_test::Pattern;
 using korvid_test::RecordingStream;
 
-using korvid_test::LocalHttpServer;
+using korvid_test::LocalHttpServerTest;
 using korvid_test::ScriptedPeer;
 
 int32_t State(const std::shared_ptr<IDownloader>& d) { return dynamic_cast<Downloader&>(*d).GetState(); }
@@ -64,17 +64,10 @@ std::string OpenRequest(const std::shared_ptr<IDownloader>& d, ScriptedPeer& pee
     return peer.ReadRequestHead();
 }
 
-class DownloaderTest : public ::testing::Test {
+class DownloaderTest : public LocalHttpServerTest {
 protected:
-    static void SetUpTestSuite() { server = new LocalHttpServer(); }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
-    static LocalHttpServer* server;
     RecordingStream out;
 };
-LocalHttpServer* DownloaderTest::server = nullptr;
 
 TEST_F(DownloaderTest, EachThinkDoesOneStepAndTheBodyMovesInBlocksOf4096) {
     ScriptedPeer peer;

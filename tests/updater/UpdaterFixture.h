@@ -44,7 +44,9 @@
 #include "vek/vek_file.h"
 #include "vek/vekm_utf8.h"
 #include "worker/IWorker.h"
+#include "support/FakeDriveWorker.h"
 #include "support/MemoryConfig.h"
+#include "support/RealFileUtil.h"
 
 namespace korvid_test {
 
@@ -63,61 +65,11 @@ public:
     std::array<CtrlFileUpdateSection, 2> launcher{};
 };
 
-class FakeWorker : public IWorker {
-public:
-    ICtrlFile* GetCtrlFileInstance() override { return ctrl; }
-    DriveRootSet EnumerateKorvidDriveRootPaths() override {
-        DriveRootSet roots;
-        for (const auto& d : drives) roots.insert(d.first);
-        return roots;
-    }
-    void RefreshDrive(const std::wstring& root) override {
-        if (!drives.count(root)) throw std::runtime_error("Unable to find requested root path to refresh it");
-        refreshed.push_back(root);
-    }
-    DriveInfoMap EnumerateKorvidDriveInfo() override { return drives; }
-    void SavePolicy(std::shared_ptr<IPolicy>, const std::wstring&) override {}
-    BoardAddressMap EnumerateKorvidIpAddresses() override { return {}; }
-    uint32_t GetKorvidIpAddressesChangeCount() override { return 0; }
-    // Tests change the drives directly: every read counts as a change.
-    uint32_t GetKorvidDriveInfoChangeCount() override { return ++driveInfoReads_; }
-    uint32_t driveInfoReads_ = 0;
-    void AttachToKorvidDevice(const std::string&) override {}
-    std::string GetKorvidDeviceLog() override { return {}; }
-    bool DiscAndPlayerIDsSuccessfullyLoaded() override { return true; }
-    void LogError(const std::string& message) override { errors.push_back(message); }
-    std::list<std::string> GetErrorLog() override {
-        std::list<std::string> out;
-        out.swap(errors);
-        return out;
-    }
-
-    ICtrlFile* ctrl = nullptr;
-    DriveInfoMap drives;
-    std::list<std::string> errors;
-    std::vector<std::wstring> refreshed;
-};
-
 using FakeConfig = korvid_test::MemoryConfig;
 
 // Real files; the cache folder and the current folder are given.
-class FolderFileUtil : public IFileUtil {
+class FolderFileUtil : public RealFileUtil {
 public:
-    std::shared_ptr<IBlockingStream> Create(const std::wstring& path) override {
-        // As the application's own: the old entry goes, the file is made new.
-        vek_delete(path);
-        return VekFileStreamFactory::CreateInstance(path, VEK_OPEN_CREATE_NEW);
-    }
-    std::shared_ptr<IBlockingStream> Open(const std::wstring& path) override {
-        return VekFileStreamFactory::CreateInstance(path, VEK_OPEN_READ);
-    }
-    std::string ReadFile(const std::wstring& path) override {
-        return StreamHelpers::StreamToString(Open(path).get());
-    }
-    void Delete(const std::wstring& path) override {
-        if (!vek_delete(path)) throw std::runtime_error("Delete failed:" + vekm::ToUTF8Ex(path));
-    }
-    bool FileExists(const std::wstring& path) override { return vek_file_exists(path); }
     std::wstring GetCurrentDir() override { return currentDir; }
     std::wstring GetCacheDir() override { return cacheDir; }
 
@@ -275,7 +227,7 @@ public:
     TempDir dir;
     std::string cache;
     FakeCtrlFile ctrl;
-    FakeWorker worker;
+    FakeDriveWorker worker;
     FakeConfig config;
     FolderFileUtil files;
     LinuxPlatform platform;

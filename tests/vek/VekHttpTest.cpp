@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/LocalHttpServer.h"
+#include "support/LocalHttpServerTest.h"
 #include "support/ScriptedPeer.h"
 #include "vek/IVekClient.h"
 #include "vek/IVekHttp.h"
@@ -17,7 +17,7 @@
 
 namespace {
 
-using korvid_test::LocalHttpServer;
+using korvid_test::LocalHttpServerTest;
 using korvid_test::ScriptedPeer;
 
 // The bytes the test server's sized, chunked and unsized routes send.
@@ -60,27 +60,17 @@ struct Exchange {
 
 // --- Against a real HTTP server ---
 
-class VekHttpServerTest : public ::testing::Test {
+class VekHttpServerTest : public LocalHttpServerTest {
 protected:
-    static void SetUpTestSuite() { server_ = new LocalHttpServer(); }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-
     static StreamMsg Get(Exchange& x, const std::string& path) {
         return x.http->StartGet("127.0.0.1", path, true, 5000, std::string(), std::string());
     }
-
-    static LocalHttpServer* server_;
 };
-
-LocalHttpServer* VekHttpServerTest::server_ = nullptr;
 
 TEST_F(VekHttpServerTest, StatusCodesAndLengthsAreRead) {
     for (int code : {200, 201, 404, 500}) {
         SCOPED_TRACE(code);
-        Exchange x(server_->port());
+        Exchange x(server->port());
         ASSERT_EQ(Get(x, "/status/" + std::to_string(code)), STREAM_MSG_DONE);
         ASSERT_EQ(x.Headers(), STREAM_MSG_DONE);
         EXPECT_EQ(x.http->GetResultCode(), code);
@@ -93,7 +83,7 @@ TEST_F(VekHttpServerTest, StatusCodesAndLengthsAreRead) {
 }
 
 TEST_F(VekHttpServerTest, SizedBodyComesInCallerSizedBlocks) {
-    Exchange x(server_->port());
+    Exchange x(server->port());
     ASSERT_EQ(Get(x, "/bytes/10"), STREAM_MSG_DONE);
     ASSERT_EQ(x.Headers(), STREAM_MSG_DONE);
     ASSERT_EQ(x.http->GetContentLength(), 10u);
@@ -128,7 +118,7 @@ TEST_F(VekHttpServerTest, BodiesOfEveryKindArriveWhole) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        Exchange x(server_->port());
+        Exchange x(server->port());
         ASSERT_EQ(Get(x, c.path), STREAM_MSG_DONE);
         ASSERT_EQ(x.Headers(), STREAM_MSG_DONE);
         EXPECT_EQ(x.http->GetResultCode(), 200);
@@ -145,7 +135,7 @@ TEST_F(VekHttpServerTest, BodiesOfEveryKindArriveWhole) {
 TEST_F(VekHttpServerTest, ValidatorsAreKeptAndAnsweredWithNotModified) {
     std::string lastModified, etag;
     {
-        Exchange x(server_->port());
+        Exchange x(server->port());
         ASSERT_EQ(Get(x, "/cond"), STREAM_MSG_DONE);
         ASSERT_EQ(x.Headers(), STREAM_MSG_DONE);
         EXPECT_EQ(x.http->GetResultCode(), 200);
@@ -161,7 +151,7 @@ TEST_F(VekHttpServerTest, ValidatorsAreKeptAndAnsweredWithNotModified) {
     const Case cases[] = {{"etag", "", etag}, {"last modified", lastModified, ""}, {"both", lastModified, etag}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Exchange x(server_->port());
+        Exchange x(server->port());
         ASSERT_EQ(x.http->StartGet("127.0.0.1", "/cond", true, 5000, c.lastModified, c.etag), STREAM_MSG_DONE);
         ASSERT_EQ(x.Headers(), STREAM_MSG_DONE);
         EXPECT_EQ(x.http->GetResultCode(), 304);
@@ -171,7 +161,7 @@ TEST_F(VekHttpServerTest, ValidatorsAreKeptAndAnsweredWithNotModified) {
 }
 
 TEST_F(VekHttpServerTest, HeadGivesHeadersOnly) {
-    Exchange x(server_->port());
+    Exchange x(server->port());
     ASSERT_EQ(x.http->StartHead("127.0.0.1", "/bytes/10", true, 5000, "", ""), STREAM_MSG_DONE);
     ASSERT_EQ(x.Headers(), STREAM_MSG_DONE);
     EXPECT_EQ(x.http->GetResultCode(), 200);
@@ -179,7 +169,7 @@ TEST_F(VekHttpServerTest, HeadGivesHeadersOnly) {
 }
 
 TEST_F(VekHttpServerTest, PostSendsTheAnnouncedBody) {
-    Exchange x(server_->port());
+    Exchange x(server->port());
     ASSERT_EQ(x.http->StartPost("127.0.0.1", "/echo", 5, 5000, {}), STREAM_MSG_DONE);
     EXPECT_EQ(x.http->SendBuf("hello and more", 5000), STREAM_MSG_CLOSED);
     EXPECT_EQ(x.http->Send("x", 1, nullptr, 5000), STREAM_MSG_CLOSED);

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/LocalHttpServer.h"
+#include "support/LocalHttpServerTest.h"
 #include "support/Matchers.h"
 #include "support/ScriptedPeer.h"
 #include "support/RecordingStream.h"
@@ -23,7 +23,7 @@ namespace {
 using korvid_test::Pattern;
 using korvid_test::RecordingStream;
 
-using korvid_test::LocalHttpServer;
+using korvid_test::LocalHttpServerTest;
 using korvid_test::ScriptedPeer;
 
 // Plays one scripted exchange on its own thread while the test blocks in the
@@ -75,18 +75,11 @@ void Download(IBlockingStream* out, const std::string& url, Validators& v, const
     Worker::DownloadFileToStream(out, url, v.lastModified, v.etag, quit, stallMs);
 }
 
-class DownloadFileToStreamTest : public ::testing::Test {
+class DownloadFileToStreamTest : public LocalHttpServerTest {
 protected:
-    static void SetUpTestSuite() { server = new LocalHttpServer(); }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
-    static LocalHttpServer* server;
     RecordingStream out;
     Validators v;
 };
-LocalHttpServer* DownloadFileToStreamTest::server = nullptr;
 
 TEST_F(DownloadFileToStreamTest, OkAnswerWritesTheBodyAndTakesTheServersValidators) {
     v = {"old date", "\"old\""};
