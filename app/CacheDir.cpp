@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "vek/vek_userdata.h"
+#include "vek/files/vek_userdata.h"
 
 std::wstring CacheDir::GetCacheDir() {
     std::wstring path;

@@ -3,14 +3,14 @@
 #include <limits>
 #include <stdexcept>
 
-#include "vek/FileReplacer.h"
-#include "vek/StreamHelpers.h"
-#include "vek/VekFileStreamFactory.h"
-#include "vek/VekThreadMutexSafe.h"
-#include "vek/numstr.h"
-#include "vek/vek_file.h"
-#include "vek/vek_json.h"
-#include "vek/vekm_utf8.h"
+#include "vek/streams/FileReplacer.h"
+#include "vek/streams/StreamHelpers.h"
+#include "vek/streams/VekFileStreamFactory.h"
+#include "vek/threads/VekThreadMutexSafe.h"
+#include "vek/text/numstr.h"
+#include "vek/files/vek_file.h"
+#include "vek/json/vek_json.h"
+#include "vek/text/vekm_utf8.h"
 
 namespace {
 

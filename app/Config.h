@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/IConfig.h"
-#include "vek/VekDeleter.h"
-#include "vek/VekThreadMutex.h"
+#include "vek/base/VekDeleter.h"
+#include "vek/threads/VekThreadMutex.h"
 
 class Config : public VekDeleter, public IConfig {
 public:

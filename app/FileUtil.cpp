@@ -1,10 +1,10 @@
 #include "app/FileUtil.h"
 
 #include "app/CacheDir.h"
-#include "vek/StreamHelpers.h"
-#include "vek/VekFileIO.h"
-#include "vek/VekFileStreamFactory.h"
-#include "vek/vek_file.h"
+#include "vek/streams/StreamHelpers.h"
+#include "vek/files/VekFileIO.h"
+#include "vek/streams/VekFileStreamFactory.h"
+#include "vek/files/vek_file.h"
 
 std::shared_ptr<IFileUtil> FileUtil::CreateInstance() {
     return std::shared_ptr<IFileUtil>(new FileUtil(), VekDeleter::deleter());

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/IFileUtil.h"
-#include "vek/VekDeleter.h"
+#include "vek/base/VekDeleter.h"
 
 class FileUtil : public IFileUtil, public VekDeleter {
 public:

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "updater/QualityEnum.h"
-#include "vek/IBlockingStream.h"
+#include "vek/streams/IBlockingStream.h"
 
 class IConfig {
 public:

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "vek/IBlockingStream.h"
+#include "vek/streams/IBlockingStream.h"
 
 class IFileUtil {
 public:

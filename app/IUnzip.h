@@ -1,9 +1,9 @@
 #pragma once
 // One zip archive handed out by the unzip factory. Failures are those of the
-// zip reader (vek/VekUnzip.h), passed through unchanged. Used by one thread.
+// zip reader (vek/zip/VekUnzip.h), passed through unchanged. Used by one thread.
 #include <string>
 
-#include "vek/vek_buf.h"
+#include "vek/base/vek_buf.h"
 
 class IUnzip {
 public:

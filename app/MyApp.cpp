@@ -28,8 +28,8 @@
 #include "updater/UpdaterUtil.h"
 #include "updater/UpdaterUtilHelper.h"
 #include "updater/Version.h"
-#include "vek/vek_msgbox.h"
-#include "vek/vek_net.h"
+#include "vek/base/vek_msgbox.h"
+#include "vek/net/vek_net.h"
 #include "worker/Manager.h"
 #include "worker/Worker.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/IPlatform.h"
-#include "vek/VekDeleter.h"
+#include "vek/base/VekDeleter.h"
 
 class Platform : public IPlatform, public VekDeleter {
 public:

@@ -1,6 +1,6 @@
 #include "app/Timer.h"
 
-#include "vek/VekTimerUtil.h"
+#include "vek/threads/VekTimerUtil.h"
 
 std::shared_ptr<ITimer> Timer::CreateInstance() {
     return std::shared_ptr<ITimer>(new Timer(), VekDeleter::deleter());

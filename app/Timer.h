@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/ITimer.h"
-#include "vek/VekDeleter.h"
+#include "vek/base/VekDeleter.h"
 
 class Timer : public ITimer, public VekDeleter {
 public:

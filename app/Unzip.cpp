@@ -1,6 +1,6 @@
 #include "app/Unzip.h"
 
-#include "vek/VekUnzipFactory.h"
+#include "vek/zip/VekUnzipFactory.h"
 
 std::shared_ptr<IUnzip> Unzip::CreateInstance(const std::wstring& archivePath) {
     // Owned from the first moment, so an archive that cannot be opened does

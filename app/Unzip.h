@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/IUnzip.h"
-#include "vek/IVekUnzip.h"
-#include "vek/VekDeleter.h"
+#include "vek/zip/IVekUnzip.h"
+#include "vek/base/VekDeleter.h"
 
 class Unzip : public IUnzip, public VekDeleter {
 public:

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/IUnzipFactory.h"
-#include "vek/VekDeleter.h"
+#include "vek/base/VekDeleter.h"
 
 class UnzipFactory : public IUnzipFactory, public VekDeleter {
 public:

@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "vek/VekFileFinderFactory.h"
-#include "vek/VekFileStreamFactory.h"
-#include "vek/VekThreadMutex.h"
-#include "vek/VekThreadMutexSafe.h"
-#include "vek/vekm_bytes.h"
-#include "vek/vekm_utf8.h"
+#include "vek/files/VekFileFinderFactory.h"
+#include "vek/streams/VekFileStreamFactory.h"
+#include "vek/threads/VekThreadMutex.h"
+#include "vek/threads/VekThreadMutexSafe.h"
+#include "vek/text/vekm_bytes.h"
+#include "vek/text/vekm_utf8.h"
 #include "worker/DiscImageScanner.h"
 
 namespace fs = std::filesystem;

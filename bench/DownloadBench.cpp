@@ -26,7 +26,7 @@
 #include "support/StaticFileServer.h"
 #include "support/TempDir.h"
 #include "updater/Downloader.h"
-#include "vek/VekTimerUtil.h"
+#include "vek/threads/VekTimerUtil.h"
 #include "worker/Worker.h"
 
 namespace {

@@ -33,7 +33,7 @@
 #include "support/StaticFileServer.h"
 #include "support/TempDir.h"
 #include "support/ZipFixture.h"
-#include "vek/vekm_bytes.h"
+#include "vek/text/vekm_bytes.h"
 #include "worker/EnvelopeFixture.h"
 
 namespace {

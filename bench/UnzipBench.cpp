@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "vek/VekUnzip.h"
-#include "vek/vek_process.h"
-#include "vek/vekm_utf8.h"
+#include "vek/zip/VekUnzip.h"
+#include "vek/process/vek_process.h"
+#include "vek/text/vekm_utf8.h"
 
 namespace fs = std::filesystem;
 

@@ -15,8 +15,11 @@ if(NOT TARGET korvid::wx)
 endif()
 
 function(korvid_sources out dir)
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  # The runtime library keeps its files in one folder per concern.
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   list(FILTER srcs EXCLUDE REGEX "${KORVID_OTHER_PLATFORM_GLOB}")
+  # A folder named main holds a program's entry point, never library code.
+  list(FILTER srcs EXCLUDE REGEX "/main/[^/]*$")
   set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "vek/vek_json.h"
+#include "vek/json/vek_json.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "policy/IPolicy.h"
-#include "vek/VekDeleter.h"
+#include "vek/base/VekDeleter.h"
 
 class Policy : public IPolicy, public VekDeleter {
 public:

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "policy/IPolicyFactory.h"
-#include "vek/VekDeleter.h"
+#include "vek/base/VekDeleter.h"
 
 class PolicyFactory : public IPolicyFactory, public VekDeleter {
 public:

@@ -5,10 +5,10 @@
 #include <stdexcept>
 #include <utility>
 
-#include "vek/VekContainerFactory.h"
-#include "vek/VekFileIO.h"
-#include "vek/VekFileStreamFactory.h"
-#include "vek/vekm_bytes.h"
+#include "vek/container/VekContainerFactory.h"
+#include "vek/files/VekFileIO.h"
+#include "vek/streams/VekFileStreamFactory.h"
+#include "vek/text/vekm_bytes.h"
 
 namespace {
 

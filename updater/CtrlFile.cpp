@@ -4,8 +4,8 @@
 #include <map>
 #include <stdexcept>
 
-#include "vek/vek_json.h"
-#include "vek/vekm_utf8.h"
+#include "vek/json/vek_json.h"
+#include "vek/text/vekm_utf8.h"
 
 namespace {
 

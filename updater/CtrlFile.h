@@ -14,7 +14,7 @@
 
 #include "updater/CtrlFileUpdateSection.h"
 #include "updater/ICtrlFile.h"
-#include "vek/VekDeleter.h"
+#include "vek/base/VekDeleter.h"
 
 class vek_json_generic;
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "updater/IDownloader.h"
-#include "vek/IBlockingStream.h"
+#include "vek/streams/IBlockingStream.h"
 
 enum DownloadStateValue : int32_t {
     DOWNLOAD_TRANSFERRING = 0,

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "vek/VekClientFactory.h"
-#include "vek/VekHttpFactory.h"
-#include "vek/VekHttpUtil.h"
-#include "vek/VekTimerUtil.h"
+#include "vek/net/VekClientFactory.h"
+#include "vek/http/VekHttpFactory.h"
+#include "vek/http/VekHttpUtil.h"
+#include "vek/threads/VekTimerUtil.h"
 
 const char Downloader::kStalled[] = "Download stalled: the server stopped sending";
 

@@ -21,11 +21,11 @@
 #include <string>
 
 #include "updater/IDownloader.h"
-#include "vek/IBlockingStream.h"
-#include "vek/INonblockingStream.h"
-#include "vek/IVekClient.h"
-#include "vek/IVekHttp.h"
-#include "vek/VekDeleter.h"
+#include "vek/streams/IBlockingStream.h"
+#include "vek/streams/INonblockingStream.h"
+#include "vek/net/IVekClient.h"
+#include "vek/http/IVekHttp.h"
+#include "vek/base/VekDeleter.h"
 
 class Downloader : public IDownloader, public VekDeleter {
 public:

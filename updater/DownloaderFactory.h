@@ -5,7 +5,7 @@
 #include <string>
 
 #include "updater/IDownloaderFactory.h"
-#include "vek/VekDeleter.h"
+#include "vek/base/VekDeleter.h"
 
 class DownloaderFactory : public IDownloaderFactory, public VekDeleter {
 public:

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "updater/IDownloader.h"
-#include "vek/IBlockingStream.h"
+#include "vek/streams/IBlockingStream.h"
 
 class IDownloaderFactory {
 public:

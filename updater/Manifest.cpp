@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "updater/Version.h"
-#include "vek/vek_json.h"
+#include "vek/json/vek_json.h"
 
 namespace {
 

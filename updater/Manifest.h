@@ -7,7 +7,7 @@
 
 #include "updater/IManifest.h"
 #include "updater/IVersion.h"
-#include "vek/VekDeleter.h"
+#include "vek/base/VekDeleter.h"
 
 class Manifest : public IManifest, public VekDeleter {
 public:

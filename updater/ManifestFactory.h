@@ -5,7 +5,7 @@
 #include <string>
 
 #include "updater/IManifestFactory.h"
-#include "vek/VekDeleter.h"
+#include "vek/base/VekDeleter.h"
 
 class ManifestFactory : public IManifestFactory, public VekDeleter {
 public:

@@ -7,7 +7,7 @@
 #include "updater/IUpdateDrawer.h"
 #include "updater/UpdatePackage.h"
 #include "updater/UpdateStatus.h"
-#include "vek/VekDeleter.h"
+#include "vek/base/VekDeleter.h"
 
 class IConfig;
 class IUpdater;

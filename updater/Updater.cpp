@@ -14,11 +14,11 @@
 #include "updater/IVersion.h"
 #include "updater/ManifestNotFoundException.h"
 #include "updater/UpdaterUtil.h"
-#include "vek/VekProcess.h"
-#include "vek/numstr.h"
-#include "vek/vek_msgbox.h"
-#include "vek/vekm_text.h"
-#include "vek/vekm_utf8.h"
+#include "vek/process/VekProcess.h"
+#include "vek/text/numstr.h"
+#include "vek/base/vek_msgbox.h"
+#include "vek/text/vekm_text.h"
+#include "vek/text/vekm_utf8.h"
 #include "worker/IWorker.h"
 
 namespace {

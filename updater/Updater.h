@@ -6,7 +6,7 @@
 
 #include "updater/IUpdater.h"
 #include "updater/UpdaterInjected.h"
-#include "vek/VekDeleter.h"
+#include "vek/base/VekDeleter.h"
 
 struct CtrlFileUpdateSection;
 class ICtrlFile;

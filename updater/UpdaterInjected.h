@@ -3,7 +3,7 @@
 // point at the application's services, which outlive the updater.
 #include <memory>
 
-#include "vek/VekDeleter.h"
+#include "vek/base/VekDeleter.h"
 
 class IConfig;
 class IDownloaderFactory;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "updater/IUpdaterState.h"
-#include "vek/VekDeleter.h"
+#include "vek/base/VekDeleter.h"
 
 class UpdaterState : public IUpdaterState, public VekDeleter {
 public:

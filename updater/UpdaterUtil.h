@@ -5,7 +5,7 @@
 
 #include "updater/CtrlFileUpdateSection.h"
 #include "updater/IUpdaterUtil.h"
-#include "vek/VekDeleter.h"
+#include "vek/base/VekDeleter.h"
 
 class IConfig;
 class IFileUtil;

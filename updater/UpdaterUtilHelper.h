@@ -6,7 +6,7 @@
 #include <string>
 
 #include "updater/IUpdaterUtilHelper.h"
-#include "vek/VekDeleter.h"
+#include "vek/base/VekDeleter.h"
 
 class ITimer;
 class IUpdaterUtil;

@@ -1,6 +1,6 @@
 #include "updater/Version.h"
 
-#include "vek/numstr.h"
+#include "vek/text/numstr.h"
 
 std::shared_ptr<IVersion> Version::CreateInstance(uint32_t major, uint32_t minor, uint32_t build) {
     return std::shared_ptr<IVersion>(new Version(major, minor, build), VekDeleter::deleter());

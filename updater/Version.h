@@ -5,7 +5,7 @@
 #include <string>
 
 #include "updater/IVersion.h"
-#include "vek/VekDeleter.h"
+#include "vek/base/VekDeleter.h"
 
 class Version : public IVersion, public VekDeleter {
 public:

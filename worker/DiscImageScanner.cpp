@@ -4,14 +4,14 @@
 #include <stdexcept>
 #include <vector>
 
-#include "vek/IBlockingStream.h"
-#include "vek/VekContainerFactory.h"
-#include "vek/VekFileStreamFactory.h"
-#include "vek/numstr.h"
-#include "vek/vek_json.h"
-#include "vek/vekm_bytes.h"
-#include "vek/vekm_text.h"
-#include "vek/vekm_utf8.h"
+#include "vek/streams/IBlockingStream.h"
+#include "vek/container/VekContainerFactory.h"
+#include "vek/streams/VekFileStreamFactory.h"
+#include "vek/text/numstr.h"
+#include "vek/json/vek_json.h"
+#include "vek/text/vekm_bytes.h"
+#include "vek/text/vekm_text.h"
+#include "vek/text/vekm_utf8.h"
 
 namespace {
 

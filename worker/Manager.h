@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "vek/VekDeleter.h"
+#include "vek/base/VekDeleter.h"
 #include "worker/IManager.h"
 
 class Manager : public IManager, public VekDeleter {

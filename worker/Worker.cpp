@@ -3,9 +3,9 @@
 #include <exception>
 #include <stdexcept>
 
-#include "vek/VekClientFactory.h"
-#include "vek/VekThreadMutexSafe.h"
-#include "vek/VekTimerUtil.h"
+#include "vek/net/VekClientFactory.h"
+#include "vek/threads/VekThreadMutexSafe.h"
+#include "vek/threads/VekTimerUtil.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <memory>
 #include <string>
 
-#include "vek/IBlockingStream.h"
-#include "vek/VekDeleter.h"
-#include "vek/VekThreadMutex.h"
-#include "vek/vek_buf.h"
-#include "vek/vek_thread.h"
+#include "vek/streams/IBlockingStream.h"
+#include "vek/base/VekDeleter.h"
+#include "vek/threads/VekThreadMutex.h"
+#include "vek/base/vek_buf.h"
+#include "vek/threads/vek_thread.h"
 #include "worker/BoardNetwork.h"
 #include "worker/DiscInfo.h"
 #include "worker/DriveInfo.h"

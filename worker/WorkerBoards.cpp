@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "vek/INonblockingStream.h"
-#include "vek/IVekClient.h"
-#include "vek/VekClientFactory.h"
-#include "vek/VekThreadMutexSafe.h"
-#include "vek/VekTimerUtil.h"
-#include "vek/VekUdpReceiver.h"
+#include "vek/streams/INonblockingStream.h"
+#include "vek/net/IVekClient.h"
+#include "vek/net/VekClientFactory.h"
+#include "vek/threads/VekThreadMutexSafe.h"
+#include "vek/threads/VekTimerUtil.h"
+#include "vek/net/VekUdpReceiver.h"
 #include "worker/BoardLogTail.h"
 #include "worker/Worker.h"
 

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "vek/vek_buf.h"
+#include "vek/base/vek_buf.h"
 
 // The verifying key, or null with the reason in error (which names the
 // KORVID_UPDATE_KEY file when that failed). The caller frees it with

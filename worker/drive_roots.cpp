@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "vek/vekm_utf8.h"
+#include "vek/text/vekm_utf8.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "vek/IBlockingStream.h"
-#include "vek/VekFileStreamFactory.h"
+#include "vek/streams/IBlockingStream.h"
+#include "vek/streams/VekFileStreamFactory.h"
 #include "worker/drive_roots.h"
 
 namespace {

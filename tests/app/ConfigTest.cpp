@@ -9,11 +9,11 @@
 #include "app/Config.h"
 #include "support/Matchers.h"
 #include "support/TempDir.h"
-#include "vek/StreamHelpers.h"
-#include "vek/VekFileStreamFactory.h"
-#include "vek/VekMemoryStream.h"
-#include "vek/vek_json.h"
-#include "vek/vekm_utf8.h"
+#include "vek/streams/StreamHelpers.h"
+#include "vek/streams/VekFileStreamFactory.h"
+#include "vek/streams/VekMemoryStream.h"
+#include "vek/json/vek_json.h"
+#include "vek/text/vekm_utf8.h"
 
 namespace {
 

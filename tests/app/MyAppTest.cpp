@@ -25,7 +25,7 @@
 #include "updater/IUpdaterUtilHelper.h"
 #include "updater/IVersion.h"
 #include "updater/UpdaterInjected.h"
-#include "vek/vek_msgbox.h"
+#include "vek/base/vek_msgbox.h"
 #include "worker/IWorker.h"
 
 namespace {

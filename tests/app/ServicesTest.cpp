@@ -11,9 +11,9 @@
 #include "support/EnvGuard.h"
 #include "support/Matchers.h"
 #include "support/TempDir.h"
-#include "vek/StreamHelpers.h"
-#include "vek/VekTimerUtil.h"
-#include "vek/vekm_utf8.h"
+#include "vek/streams/StreamHelpers.h"
+#include "vek/threads/VekTimerUtil.h"
+#include "vek/text/vekm_utf8.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "support/Matchers.h"
 #include "support/TempDir.h"
 #include "support/ZipFixture.h"
-#include "vek/vekm_utf8.h"
+#include "vek/text/vekm_utf8.h"
 
 namespace {
 

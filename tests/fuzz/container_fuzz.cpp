@@ -8,9 +8,9 @@
 
 #include "FuzzTarget.h"
 #include "support/TempDir.h"
-#include "vek/VekContainerFactory.h"
-#include "vek/VekMemoryStream.h"
-#include "vek/vekm_utf8.h"
+#include "vek/container/VekContainerFactory.h"
+#include "vek/streams/VekMemoryStream.h"
+#include "vek/text/vekm_utf8.h"
 #include "worker/DiscImageScanner.h"
 
 namespace {

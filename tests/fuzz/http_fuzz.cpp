@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "FuzzTarget.h"
-#include "vek/INonblockingStream.h"
-#include "vek/vek_http.h"
+#include "vek/streams/INonblockingStream.h"
+#include "vek/http/vek_http.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "FuzzTarget.h"
-#include "vek/vek_json.h"
+#include "vek/json/vek_json.h"
 
 KORVID_FUZZ_TARGET(json) {
     vek_json parser;

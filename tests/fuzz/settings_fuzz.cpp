@@ -6,8 +6,8 @@
 
 #include "FuzzTarget.h"
 #include "app/Config.h"
-#include "vek/StreamHelpers.h"
-#include "vek/VekMemoryStream.h"
+#include "vek/streams/StreamHelpers.h"
+#include "vek/streams/VekMemoryStream.h"
 
 KORVID_FUZZ_TARGET(settings) {
     auto config = Config::GetInstance();

@@ -8,8 +8,8 @@
 
 #include "FuzzTarget.h"
 #include "support/TempDir.h"
-#include "vek/VekUnzipFactory.h"
-#include "vek/vekm_utf8.h"
+#include "vek/zip/VekUnzipFactory.h"
+#include "vek/text/vekm_utf8.h"
 
 namespace fs = std::filesystem;
 

@@ -1,7 +1,7 @@
 #include "support/ContainerFixture.h"
 
-#include "vek/IBlockingStream.h"
-#include "vek/VekContainerFactory.h"
+#include "vek/streams/IBlockingStream.h"
+#include "vek/container/VekContainerFactory.h"
 
 namespace korvid_test {
 

@@ -17,7 +17,7 @@ namespace korvid_test {
 
 namespace {
 
-const char kScript[] = KORVID_SOURCE_DIR "/tests/vek/http_test_server.py";
+const char kScript[] = KORVID_SOURCE_DIR "/tests/support/http_test_server.py";
 
 }  // namespace
 

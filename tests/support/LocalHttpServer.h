@@ -1,6 +1,6 @@
 #pragma once
 // A real HTTP/1.1 server on 127.0.0.1 for tests: Python's http.server with
-// the handler script tests/vek/http_test_server.py (its first lines list the
+// the handler script tests/support/http_test_server.py (its first lines list the
 // routes: fixed status codes, sized, chunked and unsized bodies, conditional
 // answers with ETag and Last-Modified, files from a folder). Started as a
 // child process on an ephemeral port; stopped when the object goes, and by

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "app/IFileUtil.h"
-#include "vek/StreamHelpers.h"
-#include "vek/VekFileStreamFactory.h"
-#include "vek/vek_file.h"
-#include "vek/vekm_utf8.h"
+#include "vek/streams/StreamHelpers.h"
+#include "vek/streams/VekFileStreamFactory.h"
+#include "vek/files/vek_file.h"
+#include "vek/text/vekm_utf8.h"
 
 namespace korvid_test {
 

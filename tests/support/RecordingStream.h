@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "vek/IBlockingStream.h"
-#include "vek/StreamHelpers.h"
-#include "vek/VekMemStreamFactory.h"
+#include "vek/streams/IBlockingStream.h"
+#include "vek/streams/StreamHelpers.h"
+#include "vek/streams/VekMemStreamFactory.h"
 
 namespace korvid_test {
 

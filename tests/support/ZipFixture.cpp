@@ -5,9 +5,9 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "vek/VekProcess.h"
-#include "vek/vek_process.h"
-#include "vek/vekm_bytes.h"
+#include "vek/process/VekProcess.h"
+#include "vek/process/vek_process.h"
+#include "vek/text/vekm_bytes.h"
 
 namespace fs = std::filesystem;
 

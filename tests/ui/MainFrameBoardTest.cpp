@@ -13,7 +13,7 @@
 #include "support/ScriptedPeer.h"
 #include "support/TempDir.h"
 #include "tools/SimulatedBoard.h"
-#include "vek/VekTimerUtil.h"
+#include "vek/threads/VekTimerUtil.h"
 #include "worker/Worker.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include "support/RecordingStream.h"
 #include "updater/Downloader.h"
 #include "updater/DownloaderFactory.h"
-#include "vek/StreamHelpers.h"
-#include "vek/VekClientFactory.h"
-#include "vek/VekMemStreamFactory.h"
-#include "vek/VekTimerUtil.h"
+#include "vek/streams/StreamHelpers.h"
+#include "vek/net/VekClientFactory.h"
+#include "vek/streams/VekMemStreamFactory.h"
+#include "vek/threads/VekTimerUtil.h"
 
 namespace {
 

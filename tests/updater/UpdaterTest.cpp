@@ -9,7 +9,7 @@
 #include "support/Matchers.h"
 #include "updater/Downloader.h"
 #include "updater/UpdaterFixture.h"
-#include "vek/vek_msgbox.h"
+#include "vek/base/vek_msgbox.h"
 
 namespace korvid_test {
 namespace {

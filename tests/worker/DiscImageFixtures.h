@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "support/ContainerFixture.h"
-#include "vek/VekFileStreamFactory.h"
-#include "vek/vekm_bytes.h"
+#include "vek/streams/VekFileStreamFactory.h"
+#include "vek/text/vekm_bytes.h"
 
 namespace korvid_test {
 

@@ -7,8 +7,8 @@
 #include "DiscImageFixtures.h"
 #include "support/Matchers.h"
 #include "support/TempDir.h"
-#include "vek/vek_json.h"
-#include "vek/vekm_utf8.h"
+#include "vek/json/vek_json.h"
+#include "vek/text/vekm_utf8.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 
 #include "support/TempDir.h"
 #include "support/ZipFixture.h"
-#include "vek/vekm_bytes.h"
+#include "vek/text/vekm_bytes.h"
 #include "worker/EnvelopeFormat.h"
 
 namespace korvid_test {

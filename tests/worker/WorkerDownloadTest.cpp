@@ -13,9 +13,9 @@
 #include "support/Matchers.h"
 #include "support/ScriptedPeer.h"
 #include "support/RecordingStream.h"
-#include "vek/StreamHelpers.h"
-#include "vek/VekClientFactory.h"
-#include "vek/VekMemStreamFactory.h"
+#include "vek/streams/StreamHelpers.h"
+#include "vek/net/VekClientFactory.h"
+#include "vek/streams/VekMemStreamFactory.h"
 #include "worker/Worker.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "policy/PolicyFactory.h"
 #include "support/EnvGuard.h"
 #include "support/TempDir.h"
-#include "vek/VekTimerUtil.h"
-#include "vek/vekm_utf8.h"
+#include "vek/threads/VekTimerUtil.h"
+#include "vek/text/vekm_utf8.h"
 #include "worker/Worker.h"
 
 namespace korvid_test {

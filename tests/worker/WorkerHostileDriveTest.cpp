@@ -14,7 +14,7 @@
 #include "policy/Policy.h"
 #include "updater/IVersion.h"
 #include "updater/Manifest.h"
-#include "vek/vekm_bytes.h"
+#include "vek/text/vekm_bytes.h"
 #include "worker/DiscImageScanner.h"
 
 namespace {

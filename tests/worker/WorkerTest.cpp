@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "vek/VekTimerUtil.h"
+#include "vek/threads/VekTimerUtil.h"
 #include "worker/Worker.h"
 
 namespace {

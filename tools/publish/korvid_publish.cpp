@@ -32,17 +32,17 @@
 #include <vector>
 
 #include "updater/CtrlFile.h"
-#include "vek/FileReplacer.h"
-#include "vek/OpenSslHandles.h"
-#include "vek/StreamHelpers.h"
-#include "vek/VekFileIO.h"
-#include "vek/VekFileStreamFactory.h"
-#include "vek/VekSha512.h"
-#include "vek/vek_json.h"
-#include "vek/vek_private_file.h"
-#include "vek/vekm_bytes.h"
-#include "vek/vekm_text.h"
-#include "vek/vekm_utf8.h"
+#include "vek/streams/FileReplacer.h"
+#include "vek/crypto/OpenSslHandles.h"
+#include "vek/streams/StreamHelpers.h"
+#include "vek/files/VekFileIO.h"
+#include "vek/streams/VekFileStreamFactory.h"
+#include "vek/crypto/VekSha512.h"
+#include "vek/json/vek_json.h"
+#include "vek/files/vek_private_file.h"
+#include "vek/text/vekm_bytes.h"
+#include "vek/text/vekm_text.h"
+#include "vek/text/vekm_utf8.h"
 #include "worker/EnvelopeFormat.h"
 
 namespace {

@@ -1,5 +1,0 @@
-#include "vek/VekFileFinderFactory.h"
-
-#include "vek/VekFileFinder.h"
-
-std::shared_ptr<IVekFileFinder> VekFileFinderFactory::CreateInstance() { return VekFileFinder::GetInstance(); }

@@ -1,6 +1,0 @@
-#include "vek/VekTimer.h"
-
-#include "vek/VekTimerUtil.h"
-
-uint32_t VekTimer::GetCurValMs() { return VekTimerUtil::RefreshTimer(); }
-uint32_t VekTimer::GetElapsedMs(uint32_t start) { return VekTimerUtil::GetElapsedMs(start); }

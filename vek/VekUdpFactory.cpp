@@ -1,7 +1,0 @@
-#include "vek/VekUdpFactory.h"
-
-#include "vek/VekUdp.h"
-
-std::shared_ptr<IVekUdp> VekUdpFactory::GetInstance(uint32_t port, bool broadcast) {
-    return VekUdp::GetInstance(port, broadcast);
-}

@@ -1,0 +1,5 @@
+#include "vek/files/VekFileFinderFactory.h"
+
+#include "vek/files/VekFileFinder.h"
+
+std::shared_ptr<IVekFileFinder> VekFileFinderFactory::CreateInstance() { return VekFileFinder::GetInstance(); }

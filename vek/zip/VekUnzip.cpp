@@ -1,0 +1,31 @@
+#include "vek/zip/VekUnzip.h"
+
+#include <stdexcept>
+
+#include "vek/text/vekm_utf8.h"
+
+std::shared_ptr<IVekUnzip> VekUnzip::CreateInstance(const std::wstring& path) {
+    std::string narrow = vekm::str_conv(path);
+    vek_zip archive = vek_zip_open(narrow);
+    if (!archive) throw std::runtime_error("Opening zip file failed : " + narrow);
+    return std::shared_ptr<IVekUnzip>(new VekUnzip(archive), VekDeleter::deleter());
+}
+
+void VekUnzip::DeleteInstance() { delete this; }
+
+VekUnzip::~VekUnzip() { vek_zip_close(archive_); }
+
+vek_buf VekUnzip::ReadFile(const std::string& name) {
+    vek_buf out;
+    if (!vek_zip_read_member(archive_, name, out)) throw std::runtime_error("ReadFile failed");
+    return out;
+}
+
+void VekUnzip::TestAll(IVekZipNotify* notify) {
+    if (!vek_zip_test_all(archive_, notify)) throw std::runtime_error("Archive has one more errors");
+}
+
+void VekUnzip::ExtractAll(const std::wstring& folder, IVekZipNotify* notify) {
+    std::string error;
+    if (!vek_zip_extract_all(archive_, vekm::str_conv(folder), &error, notify)) throw std::runtime_error(error);
+}
