@@ -6,6 +6,7 @@
 #include <wx/msgout.h>
 #include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
+#include <wx/toplevel.h>
 
 #include <exception>
 #include <list>
@@ -15,6 +16,7 @@
 #include "app/Config.h"
 #include "app/FileUtil.h"
 #include "app/Platform.h"
+#include "app/SingleInstance.h"
 #include "app/Timer.h"
 #include "app/UnzipFactory.h"
 #include "policy/PolicyFactory.h"
@@ -37,6 +39,10 @@ namespace {
 
 const wxCmdLineEntryDesc g_cmdLineDesc[] = {
     {wxCMD_LINE_SWITCH, "d", "dev", app_text::kDevSwitchHelp, wxCMD_LINE_VAL_NONE, 0},
+    // Answered before the toolkit starts (CommandLine); listed here so that
+    // the usage text shown for a rejected command line names them too.
+    {wxCMD_LINE_SWITCH, "h", "help", app_text::kHelpSwitchHelp, wxCMD_LINE_VAL_NONE, wxCMD_LINE_OPTION_HELP},
+    {wxCMD_LINE_SWITCH, nullptr, "version", app_text::kVersionSwitchHelp, wxCMD_LINE_VAL_NONE, 0},
     {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0},
 };
 
@@ -45,11 +51,24 @@ constexpr uint32_t kVersionMajor = KORVID_VERSION_MAJOR;
 constexpr uint32_t kVersionMinor = KORVID_VERSION_MINOR;
 constexpr uint32_t kVersionBuild = KORVID_VERSION_BUILD;
 
+constexpr int kShowRequestTimerId = 1;
+// Often enough that a second start seems to bring the window up at once.
+constexpr int kShowRequestPollMs = 200;
+// The running manager may be busy for a moment (an extraction blocks its
+// window); after this the second start tells the user instead.
+constexpr int kShowRequestLimitMs = 5000;
+
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(MyApp, wxApp)
     EVT_QUERY_END_SESSION(MyApp::OnShutdown)
+    EVT_TIMER(kShowRequestTimerId, MyApp::OnShowRequestTimer)
 wxEND_EVENT_TABLE()
+
+std::string MyApp::VersionText() {
+    return "v" + std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) + "." +
+           std::to_string(kVersionBuild);
+}
 
 void MyApp::OnInitCmdLine(wxCmdLineParser& parser) {
     parser.SetDesc(g_cmdLineDesc);
@@ -69,6 +88,10 @@ void MyApp::OnShutdown(wxCloseEvent&) {}
 bool MyApp::OnInit() {
     bool ok = wxApp::OnInit();
     if (!ok) return false;
+    if (!BecomeTheOnlyManager()) {
+        handedToRunning_ = true;
+        return true;
+    }
     MoveToProgramFolder();
     net_init();
     vek_set_message_box_handler(&MyApp::ShowServiceMessage);
@@ -88,6 +111,44 @@ bool MyApp::OnInit() {
         }
     }
     return ok;
+}
+
+// Two managers of one user would download into the same cache files. A
+// cache folder that cannot be had is reported by the start-up that follows.
+bool MyApp::BecomeTheOnlyManager() {
+    std::wstring folder;
+    try {
+        folder = CacheDir::GetCacheDir();
+    } catch (const std::exception&) {
+        return true;
+    }
+    instance_ = std::make_unique<SingleInstance>(wxString(folder));
+    if (!instance_->AnotherIsRunning()) {
+        showRequestTimer_.SetOwner(this, kShowRequestTimerId);
+        showRequestTimer_.Start(kShowRequestPollMs);
+        return true;
+    }
+    if (!instance_->AskToShow(kShowRequestLimitMs)) {
+        ShowMessage(app_text::kAlreadyRunning, app_text::kAlreadyRunningTitle);
+    }
+    instance_.reset();
+    return false;
+}
+
+void MyApp::OnShowRequestTimer(wxTimerEvent&) {
+    if (!instance_ || !instance_->TakeShowRequest()) return;
+    auto* top = dynamic_cast<wxTopLevelWindow*>(GetTopWindow());
+    if (!top) return;
+    top->Iconize(false);
+    top->Show();
+    top->Raise();
+}
+
+// A start that handed over to the running manager has no window and ends
+// at once, successfully: the user's request was served.
+int MyApp::OnRun() {
+    if (handedToRunning_) return 0;
+    return wxApp::OnRun();
 }
 
 void MyApp::ShowStartupException(const wxString& message) {
@@ -190,7 +251,11 @@ void MyApp::CreateMainWindow() {
 // The update is handed over while every service still exists, and after the
 // settings are safe.
 int MyApp::OnExit() {
+    if (handedToRunning_) return wxApp::OnExit();
+    showRequestTimer_.Stop();
     SaveSettings();
+    // The manager the update starts again must not find this one running.
+    if (instance_) instance_->Release();
     HandOverUpdate();
     ReleaseServices();
     net_shutdown();

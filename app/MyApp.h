@@ -6,10 +6,13 @@
 // user go before what it uses. Runs on the window thread only.
 #include <wx/app.h>
 #include <wx/cmdline.h>
+#include <wx/timer.h>
 
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "app/SingleInstance.h"
 
 class IConfig;
 class IDownloaderFactory;
@@ -28,16 +31,21 @@ class IUpdaterUtilHelper;
 class IVersion;
 class IWorker;
 class MainFrame;
+
 class UpdaterInjected;
 
 class MyApp : public wxApp {
 public:
     bool OnInit() override;
+    int OnRun() override;
     int OnExit() override;
     void OnInitCmdLine(wxCmdLineParser& parser) override;
     bool OnCmdLineParsed(wxCmdLineParser& parser) override;
 
     ~MyApp() override;
+
+    // "v" and the build's version, for --version before the toolkit starts.
+    static std::string VersionText();
 
     bool IsDevelopment() const { return development_; }
     const std::vector<std::wstring>& RelaunchArgs() const { return relaunchArgs_; }
@@ -56,6 +64,8 @@ protected:
 
 private:
     void OnShutdown(wxCloseEvent& event);
+    bool BecomeTheOnlyManager();
+    void OnShowRequestTimer(wxTimerEvent& event);
     void MoveToProgramFolder();
     void CreateServices();
     void CreateMainWindow();
@@ -67,6 +77,11 @@ private:
     bool development_ = false;
     std::vector<std::wstring> relaunchArgs_;
     MainFrame* mainWindow_ = nullptr;
+    // Another manager of this user runs and was asked to show its window:
+    // this start ends without one.
+    bool handedToRunning_ = false;
+    std::unique_ptr<SingleInstance> instance_;
+    wxTimer showRequestTimer_;
 
     // Each service twice: the owner, and the plain pointer that is handed on.
     std::shared_ptr<IConfig> configOwner_;

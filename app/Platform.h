@@ -1,6 +1,6 @@
 #pragma once
-// See IPlatform.h. The answer is fixed by the build: each platform's
-// Platform_<os>.cpp defines GetPlatform.
+// See IPlatform.h. The answers belong to the build's platform: each
+// platform's Platform_<os>.cpp defines GetPlatform and CanReplaceProgramIn.
 #include <memory>
 
 #include "app/IPlatform.h"
@@ -12,6 +12,7 @@ public:
     static std::shared_ptr<IPlatform> CreateInstance();
 
     PlatformEnum GetPlatform() override;
+    bool CanReplaceProgramIn(const std::wstring& folder) override;
 
     void DeleteInstance() override;
 

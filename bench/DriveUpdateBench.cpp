@@ -128,6 +128,7 @@ public:
 class LinuxPlatform : public IPlatform {
 public:
     PlatformEnum GetPlatform() override { return PLATFORM_LINUX_X86; }
+    bool CanReplaceProgramIn(const std::wstring&) override { return true; }
 };
 
 struct Round {

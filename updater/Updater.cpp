@@ -71,11 +71,20 @@ UpdateStatus Updater::GetUpdateStatus(UpdatePackage package) {
             if (install->state == INSTALL_EXTRACTED) return UPDATE_STATUS_DOWNLOADED;
             return UPDATE_STATUS_ERROR;
         }
-        return services_->util->IsUpdateAvailable(UPDATE_PACKAGE_MANAGER, services_->version)
-                   ? UPDATE_STATUS_AVAILABLE
-                   : UPDATE_STATUS_UNAVAILABLE;
+        return ManagerUpdateOffered() ? UPDATE_STATUS_AVAILABLE : UPDATE_STATUS_UNAVAILABLE;
     }
     return GetLauncherStatus(ctrl);
+}
+
+// A newer manager is offered only where the relaunch program can put it in
+// place: the folder it is given at exit, the current one. A package-managed
+// or read-only install would download the update, close the window for it
+// and then have it refused, and the same offer would be back at the next
+// start; such an install is updated by its package manager, and the drives
+// are offered instead.
+bool Updater::ManagerUpdateOffered() {
+    return services_->util->IsUpdateAvailable(UPDATE_PACKAGE_MANAGER, services_->version) &&
+           services_->platform->CanReplaceProgramIn(services_->fileUtil->GetCurrentDir());
 }
 
 UpdateStatus Updater::GetLauncherStatus(ICtrlFile* ctrl) {
@@ -234,7 +243,7 @@ void Updater::BeginUpdatingLauncherArchive() {
 void Updater::BeginInstallingAllUpdates() {
     ICtrlFile* ctrl = GetCtrlFile();
     if (!ctrl || services_->state->AnyDownloadOrInstallIsActive()) return;
-    if (services_->util->IsUpdateAvailable(UPDATE_PACKAGE_MANAGER, services_->version)) {
+    if (ManagerUpdateOffered()) {
         // The drives wait for a later press in the new manager, so the two
         // are never updated at the same time.
         const CtrlFileUpdateSection* section =

@@ -39,6 +39,7 @@ private:
     // Creates the file and records a download of package from section.
     void BeginDownload(UpdatePackage package, const CtrlFileUpdateSection* section, const std::wstring& path);
     UpdateStatus GetLauncherStatus(ICtrlFile* ctrl);
+    bool ManagerUpdateOffered();
     ICtrlFile* GetCtrlFile();
 
     UpdaterInjected* services_;

@@ -18,10 +18,35 @@ bool IsHostChar(char c) {
 
 }  // namespace
 
-ServerAddress ServerAddress::UpdateServer() { return FromSetting("KORVID_UPDATE_SERVER", KORVID_DEFAULT_UPDATE_SERVER); }
+ServerAddress ServerAddress::UpdateServer() {
+    return FromDeploymentSetting("KORVID_UPDATE_SERVER", "update server", KORVID_DEFAULT_UPDATE_SERVER);
+}
 
 ServerAddress ServerAddress::DiscDatabaseServer() {
-    return FromSetting("KORVID_DISCDB_SERVER", KORVID_DEFAULT_DISCDB_SERVER);
+    return FromDeploymentSetting("KORVID_DISCDB_SERVER", "disc database server", KORVID_DEFAULT_DISCDB_SERVER);
+}
+
+// Only the built-in default is judged: a placeholder named on purpose in the
+// environment is the user's own choice.
+ServerAddress ServerAddress::FromDeploymentSetting(const char* name, const char* what, const std::string& builtIn) {
+    const char* value = std::getenv(name);
+    ServerAddress address = FromSetting(name, builtIn);
+    if (!(value && *value) && IsPlaceholderHost(address.Host())) {
+        throw std::runtime_error(std::string("No ") + what + " is set: this build's default, " + builtIn +
+                                 ", is a placeholder. Set " + name + "=host:port, or build with -D" + name +
+                                 "=host:port.");
+    }
+    return address;
+}
+
+bool ServerAddress::IsPlaceholderHost(const std::string& host) {
+    std::string lower;
+    for (char c : host) lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    // A trailing dot names the same domain.
+    while (!lower.empty() && lower.back() == '.') lower.pop_back();
+    const std::string tld = "example";
+    return lower == tld ||
+           (lower.size() > tld.size() && lower.compare(lower.size() - tld.size() - 1, std::string::npos, "." + tld) == 0);
 }
 
 ServerAddress ServerAddress::FromSetting(const char* name, const std::string& builtIn) {

@@ -5,6 +5,11 @@
 // environment variable of the same name overrides at run time. Both take
 // "host" or "host:port"; the port defaults to 80.
 //
+// A build whose deployment names no server keeps a placeholder default under
+// the reserved "example" domain, which no server answers; the two servers'
+// factories refuse it with a message that names the setting to set, so the
+// user learns why nothing comes instead of waiting for a name lookup to fail.
+//
 // Threading: immutable values; the factories read the environment and may
 // be called from any thread. Errors: Parse answers false; the factories throw
 // std::runtime_error when the setting in force is not a valid address.
@@ -14,10 +19,20 @@
 class ServerAddress {
 public:
     // The update server: KORVID_UPDATE_SERVER, else the built-in default.
+    // Throws as FromDeploymentSetting.
     static ServerAddress UpdateServer();
     // The disc database server: KORVID_DISCDB_SERVER, else the built-in
-    // default.
+    // default. Throws as FromDeploymentSetting.
     static ServerAddress DiscDatabaseServer();
+
+    // As FromSetting; when the variable is not set and builtIn is a
+    // placeholder (IsPlaceholderHost), throws std::runtime_error "No <what>
+    // is set: this build's default, <builtIn>, is a placeholder. Set
+    // <name>=host:port, or build with -D<name>=host:port."
+    static ServerAddress FromDeploymentSetting(const char* name, const char* what, const std::string& builtIn);
+    // A host in the reserved "example" domain (RFC 2606), which never
+    // resolves.
+    static bool IsPlaceholderHost(const std::string& host);
 
     // The environment variable name when it is set and not empty, else
     // builtIn, parsed.

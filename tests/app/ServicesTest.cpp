@@ -1,6 +1,8 @@
 // The cache folder and the small services: file utility, platform, timer.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
@@ -130,6 +132,38 @@ TEST_F(FileUtilTest, CurrentDirIsAbsolute) {
 }
 
 TEST(PlatformTest, ThisBuildIsLinux) { EXPECT_EQ(Platform::CreateInstance()->GetPlatform(), PLATFORM_LINUX_X86); }
+
+// The program can be replaced only in a folder of the user's own: not in
+// the package manager's folders (root could write there), not through a
+// link into them, not where the user cannot write.
+TEST(PlatformTest, ProgramCanBeReplacedOnlyInAFolderOfTheUsersOwn) {
+    korvid_test::TempDir dir;
+    dir.mkdir("install");
+    dir.mkdir("locked");
+    std::filesystem::create_directory_symlink("/usr/share", dir.file("into-usr"));
+    std::filesystem::permissions(dir.file("locked"), std::filesystem::perms::owner_read |
+                                                         std::filesystem::perms::owner_exec);
+    struct Case {
+        const char* name;
+        std::string folder;
+        bool replaceable;
+        bool skipForRoot;  // root may write anywhere
+    };
+    const Case cases[] = {
+        {"user folder", dir.file("install"), true, false},
+        {"system programs", "/usr/bin", false, false},
+        {"package data", "/usr/share", false, false},
+        {"link into /usr", dir.file("into-usr"), false, false},
+        {"missing folder", dir.file("missing"), false, false},
+        {"read-only folder", dir.file("locked"), false, true},
+    };
+    auto platform = Platform::CreateInstance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.skipForRoot && geteuid() == 0) continue;
+        EXPECT_EQ(platform->CanReplaceProgramIn(Wide(c.folder)), c.replaceable);
+    }
+}
 
 TEST(TimerTest, FollowsTheProcessClock) {
     auto timer = Timer::CreateInstance();

@@ -119,6 +119,11 @@ bool AppDriver::IsEnabled(const std::string& part) const {
     return target && target->IsEnabled();
 }
 
+std::string AppDriver::Title() const {
+    wxWindow* top = app_ ? app_->GetTopWindow() : nullptr;
+    return top ? top->GetLabel().utf8_string() : std::string();
+}
+
 bool AppDriver::WindowOpen() const { return app_ && app_->GetTopWindow() != nullptr; }
 
 int AppDriver::Exit() {

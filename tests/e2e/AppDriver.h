@@ -39,6 +39,8 @@ public:
     // part (the expanders of the drawers have no text of their own).
     bool PressPictureBeside(const std::string& part);
 
+    // The main window's title; empty when it is gone.
+    std::string Title() const;
     // Whether the main window is still open.
     bool WindowOpen() const;
     // What the toolkit does once the window is gone: the application's exit.

@@ -106,7 +106,7 @@ void DemoStack::MakeLauncherArchive() const {
 }
 
 void DemoStack::MakeManagerArchive() const {
-    Run(Quote(KORVID_SOURCE_DIR "/tools/make-manager-update") + " --program " + Quote(KORVID_MANAGER_NEXT) + " " +
+    Run(Quote(KORVID_SOURCE_DIR "/tools/make-manager-update") + " --program " + Quote(options_.managerProgram) + " " +
         Quote(KORVID_BUILD_DIR) + " " + Quote(dir_.file("served/files/korvid_manager.zip")));
 }
 

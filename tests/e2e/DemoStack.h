@@ -22,6 +22,8 @@ namespace korvid_test {
 struct StackOptions {
     // Publish the newer manager build (else the control file names this one).
     bool offerManager = false;
+    // The program the published manager update carries.
+    std::string managerProgram = KORVID_MANAGER_NEXT;
 };
 
 class DemoStack {

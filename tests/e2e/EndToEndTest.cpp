@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <dirent.h>
@@ -13,12 +14,14 @@
 
 #include "e2e/AppDriver.h"
 #include "e2e/DemoStack.h"
+#include "support/EnvGuard.h"
 #include "support/TempDir.h"
 
 namespace {
 
 using korvid_test::AppDriver;
 using korvid_test::DemoStack;
+using korvid_test::EnvGuard;
 using korvid_test::PathExists;
 using korvid_test::ReadFileBytes;
 using korvid_test::StackOptions;
@@ -53,6 +56,17 @@ std::string CommandLineOf(pid_t pid) {
         if (c == '\0') c = '\n';
     }
     return line;
+}
+
+// Waits for the report of the restarted manager (tests/e2e/restarted) to
+// end with its "done" line.
+std::string WaitForReport(const std::string& path) {
+    for (int i = 0; i < 2400; ++i) {
+        std::string report = PathExists(path) ? ReadFileBytes(path) : std::string();
+        if (report.find("done: ") != std::string::npos) return report;
+        usleep(50000);
+    }
+    return PathExists(path) ? ReadFileBytes(path) : std::string();
 }
 
 // The manager that the relaunch program started from the install; stopped
@@ -177,6 +191,88 @@ TEST(EndToEnd, DownloadCutByTheServerFailsAndARetrySucceeds) {
     app.Exit();
     std::string commandLine;
     EXPECT_EQ(WaitForRestart(install + "/korvid-manager", &commandLine).size(), 1u);
+}
+
+// The demo's flow: "Update all" updates the manager, whose window closes;
+// the new manager starts from the install, offers the old drive, and its
+// "Update all" updates it. The restarted manager is driven through its own
+// window by the program the update carries (tests/e2e/restarted).
+TEST(EndToEnd, DemoFlowUpdatesTheManagerThenTheRestartedOneUpdatesTheOldDrive) {
+    StackOptions options;
+    options.offerManager = true;
+    options.managerProgram = KORVID_RESTARTED_MANAGER;
+    DemoStack stack(options);
+    const std::string install = stack.MakeUserInstall();
+    const std::string program = install + "/korvid-manager";
+    const std::string reportPath = stack.CacheFile("../restarted-report.txt");
+    EnvGuard report("KORVID_E2E_REPORT", reportPath);
+    EnvGuard oldDrive("KORVID_E2E_OLD_DRIVE", stack.OldDrive());
+
+    AppDriver app;
+    ASSERT_TRUE(app.Start({}));
+    ASSERT_TRUE(app.RunUntil([&] { return app.Shows(kManagerAvailable) && app.IsEnabled("Update all"); },
+                             kLongWaitMs))
+        << "first window: " << Everything(app);
+    EXPECT_NE(app.Title().find("v" KORVID_TEST_VERSION), std::string::npos) << app.Title();
+    ASSERT_EQ(chdir(install.c_str()), 0);
+    ASSERT_TRUE(app.Press("Update all"));
+    ASSERT_TRUE(app.RunUntil([&] { return !app.WindowOpen(); }, kLongWaitMs))
+        << "the window stays open: " << Joined(app.ShownTexts());
+    app.Exit();
+
+    const std::string seen = WaitForReport(reportPath);
+    for (pid_t pid : ProcessesRunning(program)) kill(pid, SIGTERM);
+    EXPECT_NE(seen.find("title: Korvid Manager v" KORVID_TEST_NEXT_VERSION "\n"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find(kManagerAvailable), std::string::npos) << "the new manager offers itself again:\n" << seen;
+    EXPECT_EQ(seen.find(kErrorsTitle), std::string::npos) << seen;
+    EXPECT_NE(seen.find("drive updated: yes\n"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("done: 0\n"), std::string::npos) << seen;
+    EXPECT_NE(ReadFileBytes(stack.DriveManifest(stack.OldDrive())).find("\"major\": 2"), std::string::npos);
+}
+
+// A program installed where it cannot be replaced (the package's, under
+// /usr) offers the drives only, updates them, and keeps its window.
+TEST(EndToEnd, ProgramInstalledUnderUsrOffersNoManagerUpdate) {
+    DemoStack stack(StackOptions{true});
+    AppDriver app;
+    ASSERT_TRUE(app.Start({}));
+    // Where the package's program works (its shared data folder).
+    ASSERT_EQ(chdir("/usr/share"), 0);
+    ASSERT_TRUE(app.RunUntil([&] { return app.Shows(kDriveOffer) && app.IsEnabled("Update all"); }, kLongWaitMs))
+        << Everything(app);
+    EXPECT_FALSE(app.Shows(kManagerAvailable)) << Joined(app.ShownTexts());
+    ASSERT_TRUE(app.Press("Update all"));
+    ASSERT_TRUE(app.RunUntil([&] { return PathExists(stack.OldDrive() + "/korvid/launcher.txt"); }, kLongWaitMs));
+    app.RunFor(500);
+    EXPECT_TRUE(app.WindowOpen());
+    EXPECT_FALSE(PathExists(stack.CacheFile("korvid_manager.zip"))) << "the manager was downloaded";
+}
+
+// A second start of the manager by the same user brings the running one's
+// window to the front and ends without a window of its own.
+TEST(EndToEnd, SecondStartShowsTheRunningWindowAndEnds) {
+    DemoStack stack(StackOptions{});
+    AppDriver app;
+    ASSERT_TRUE(app.Start({}));
+    ASSERT_TRUE(app.RunUntil([&] { return app.Shows(kDbOnlyDiscName); }, kLongWaitMs)) << Everything(app);
+
+    pid_t second = fork();
+    if (second == 0) {
+        execl(KORVID_BUILD_DIR "/korvid-manager", "korvid-manager", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(second, 0);
+    int status = -1;
+    const bool ended = app.RunUntil([&] { return waitpid(second, &status, WNOHANG) == second; }, kLongWaitMs);
+    if (!ended) {
+        kill(second, SIGTERM);
+        waitpid(second, &status, 0);
+    }
+    EXPECT_TRUE(ended) << "a second manager runs";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_FALSE(PathExists(stack.CacheFile("korvid-manager.show"))) << "the request was not taken";
+    EXPECT_TRUE(app.WindowOpen());
+    EXPECT_TRUE(app.Shows(kDbOnlyDiscName));
 }
 
 }  // namespace

@@ -77,9 +77,18 @@ public:
     std::wstring currentDir;
 };
 
+// Answers whether the program can be replaced as told, noting the folders
+// it was asked about.
 class LinuxPlatform : public IPlatform {
 public:
     PlatformEnum GetPlatform() override { return PLATFORM_LINUX_X86; }
+    bool CanReplaceProgramIn(const std::wstring& folder) override {
+        asked.push_back(folder);
+        return replaceable;
+    }
+
+    bool replaceable = true;
+    std::vector<std::wstring> asked;
 };
 
 class ManualTimer : public ITimer {

@@ -182,6 +182,33 @@ TEST_F(UpdaterTest, UpdateWithAManagerUpdateDownloadsOnlyTheManager) {
     EXPECT_TRUE(h.worker.errors.empty());
 }
 
+// A program the relaunch program could not replace (a package's, or one in
+// a folder the user cannot write) is not offered its own update at all: the
+// window would close for an update that never happens. The drives are
+// offered and updated instead.
+TEST_F(UpdaterTest, ProgramThatCannotBeReplacedIsOfferedOnlyTheDrives) {
+    LauncherIsCurrent();
+    ManagerUpdateOffered();
+    std::wstring drive = h.AddDrive("old", 3, 0, 0);
+    h.platform.replaceable = false;
+    h.LoadCtrl();
+    h.updater->Think();
+    EXPECT_EQ(Status(UPDATE_PACKAGE_MANAGER), UPDATE_STATUS_UNAVAILABLE);
+    EXPECT_EQ(h.updater->GetUpdatesDescription(),
+              (std::list<std::string>{"The Korvid drive at " + h.dir.file("drives/old/") + " can be updated."}));
+    ASSERT_FALSE(h.platform.asked.empty());
+    EXPECT_EQ(h.platform.asked.back(), h.files.currentDir) << "the folder the relaunch program would be given";
+
+    h.updater->BeginInstallingAllUpdates();
+    EXPECT_TRUE(h.downloads.urls.empty()) << "the manager was downloaded";
+    ASSERT_NE(h.state->FindInstall(drive), nullptr);
+    ASSERT_TRUE(h.ThinkUntil([&] { return h.state->FindInstall(drive) == nullptr; }));
+    EXPECT_TRUE(PathExists(h.dir.file("drives/old/korvid/launcher.bin")));
+    EXPECT_EQ(h.state->FindInstall(L""), nullptr);
+    EXPECT_EQ(Status(UPDATE_PACKAGE_MANAGER), UPDATE_STATUS_UNAVAILABLE);
+    EXPECT_TRUE(h.worker.errors.empty());
+}
+
 TEST_F(UpdaterTest, ProgressFollowsTheManagerWhileBothDownload) {
     h.OfferScripted(h.Launcher(), 3, 0, 1, Pattern(100000), "launcher_v3.zip");
     h.OfferScripted(h.Manager(), 1, 0, 26, Pattern(200000, 1), "manager-1.0.26.zip");

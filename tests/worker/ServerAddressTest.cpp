@@ -78,11 +78,53 @@ TEST(ServerAddressTest, BothServersReadTheirVariables) {
               "http://127.0.0.1:1002/ldimage/discids.php");
 }
 
-TEST(ServerAddressTest, BuiltInDefaultsAreValidAddresses) {
+// A build keeps the placeholder defaults until its deployment names real
+// servers: then the factories say which setting to set instead of answering
+// an address nobody serves.
+TEST(ServerAddressTest, BuiltInDefaultsAreValidAddressesOrNamedPlaceholders) {
     korvid_test::EnvGuard update("KORVID_UPDATE_SERVER", std::nullopt);
     korvid_test::EnvGuard discdb("KORVID_DISCDB_SERVER", std::nullopt);
-    EXPECT_FALSE(ServerAddress::UpdateServer().Host().empty());
-    EXPECT_FALSE(ServerAddress::DiscDatabaseServer().Host().empty());
+    for (auto factory : {&ServerAddress::UpdateServer, &ServerAddress::DiscDatabaseServer}) {
+        try {
+            const ServerAddress address = factory();
+            EXPECT_FALSE(address.Host().empty());
+            EXPECT_FALSE(ServerAddress::IsPlaceholderHost(address.Host()));
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("is a placeholder. Set KORVID_"), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(ServerAddressTest, APlaceholderDefaultIsRefusedNamingTheSetting) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> value;
+        const char* builtIn;
+        const char* url;  // empty: refused
+    };
+    const Case cases[] = {
+        {"placeholder default", std::nullopt, "updates.korvid.example", ""},
+        {"placeholder default, empty variable", std::string(), "updates.korvid.example:8080", ""},
+        {"bare reserved name", std::nullopt, "Example.", ""},
+        {"placeholder named on purpose", std::string("test.example:9000"), "updates.korvid.example",
+         "http://test.example:9000/x"},
+        {"server set", std::string("127.0.0.1:9000"), "updates.korvid.example", "http://127.0.0.1:9000/x"},
+        {"real default", std::nullopt, "updates.example.org", "http://updates.example.org/x"},
+        {"lookalike default", std::nullopt, "myexample", "http://myexample/x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        korvid_test::EnvGuard env("KORVID_TEST_SERVER", c.value);
+        if (*c.url) {
+            EXPECT_EQ(ServerAddress::FromDeploymentSetting("KORVID_TEST_SERVER", "test server", c.builtIn).Url("/x"),
+                      c.url);
+        } else {
+            EXPECT_THROW_MSG(ServerAddress::FromDeploymentSetting("KORVID_TEST_SERVER", "test server", c.builtIn),
+                             std::string("No test server is set: this build's default, ") + c.builtIn +
+                                 ", is a placeholder. Set KORVID_TEST_SERVER=host:port, or build with "
+                                 "-DKORVID_TEST_SERVER=host:port.");
+        }
+    }
 }
 
 }  // namespace

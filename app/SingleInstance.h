@@ -1,0 +1,42 @@
+#pragma once
+// One manager per user: two would download into the same cache files at the
+// same time. The first start holds a lock in the user's cache folder; a
+// later start leaves a request to show the window there and exits once the
+// running manager has taken it. The lock is the toolkit's single-instance
+// checker: the system drops it with a process that ends, however it ends,
+// so a crash leaves nothing that blocks the next start. A request nobody
+// takes is removed by the start that made it.
+//
+// Threading: the window thread only. Errors: never throws; a lock that
+// cannot be made counts as no other manager running.
+#include <wx/string.h>
+
+#include <memory>
+
+class wxSingleInstanceChecker;
+
+class SingleInstance {
+public:
+    // folder: the user's cache folder.
+    explicit SingleInstance(const wxString& folder);
+    ~SingleInstance();
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    // True when another manager of this user holds the lock.
+    bool AnotherIsRunning() const;
+    // Asks the running manager to show its window; true when it took the
+    // request within limitMs.
+    bool AskToShow(int limitMs);
+    // For the running manager, called now and then: true once for each
+    // request to show the window.
+    bool TakeShowRequest();
+    // Lets a later start become the running manager (at exit, before the
+    // manager's update starts it again).
+    void Release();
+
+private:
+    wxString requestPath_;
+    std::unique_ptr<wxSingleInstanceChecker> checker_;
+    bool another_ = false;
+};
