@@ -170,11 +170,22 @@ public:
         if (fallback) return fallback->CreateDownloaderInstance(output, url, userAgent);
         throw std::runtime_error("no download for " + url);
     }
+    // Scripted downloads take no options; the real factory takes them all.
+    std::shared_ptr<IDownloader> CreateResumableDownloaderInstance(IBlockingStream* output, const std::string& url,
+                                                                   const std::string& userAgent,
+                                                                   const DownloadOptions& options) override {
+        if (scripts.count(url) || !fallback) return CreateDownloaderInstance(output, url, userAgent);
+        urls.push_back(url);
+        agents.push_back(userAgent);
+        this->options.push_back(options);
+        return fallback->CreateResumableDownloaderInstance(output, url, userAgent, options);
+    }
 
     std::map<std::string, DownloadScript> scripts;
     IDownloaderFactory* fallback = nullptr;
     std::vector<std::string> urls;
     std::vector<std::string> agents;
+    std::vector<DownloadOptions> options;
 };
 
 // Lower-case hexadecimal SHA-512 of bytes, by the system's own tool.
