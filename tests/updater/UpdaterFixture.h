@@ -229,11 +229,19 @@ public:
     // ("<dir>/" as drive discovery gives it).
     std::wstring AddDrive(const std::string& name, int major, int minor = 0, int build = 0);
 
+    // The program ends without its exit call (the updater and its records go,
+    // files stay as they are) and starts again over the same cache folder;
+    // what the recorders saw is forgotten.
+    void NewRun();
+
     // Ticks until pred holds; false after max ticks.
     bool ThinkUntil(const std::function<bool()>& pred, int max = 100000);
     void ThinkTimes(int n) {
         for (int i = 0; i < n; ++i) updater->Think();
     }
+
+    void StartRun();
+    void EndRun();
 
     TempDir dir;
     std::string cache;
