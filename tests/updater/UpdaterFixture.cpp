@@ -46,8 +46,7 @@ UpdaterHarness::~UpdaterHarness() { EndRun(); }
 
 void UpdaterHarness::StartRun() {
     state = UpdaterState::CreateInstance();
-    util = UpdaterUtil::CreateInstance(&worker, manifests.get(), &unzip, &platform, &files, &timer, state.get(),
-                                       &config);
+    util = UpdaterUtil::CreateInstance(&worker, manifests.get(), &unzip, &platform, &files, state.get(), &config);
     helper = UpdaterUtilHelper::CreateInstance(&timer, util.get(), &worker);
     injected = UpdaterInjected::CreateInstance(&config, &worker, version.get(), util.get(), helper.get(), &downloads,
                                                &files, &platform, state.get());
