@@ -28,4 +28,15 @@ struct DownloadState {
     // Hexadecimal SHA-512 text and byte count from the control file section.
     std::string expectedSha512;
     int64_t expectedLength = 0;
+    // Resuming (DownloadResume.h): the entry's URL, the record beside the
+    // file (empty: none is kept), and the validator the record holds.
+    std::string url;
+    std::wstring resumePath;
+    std::string savedValidator;
+    // The record on disk describes the file: an interrupted transfer can go
+    // on from what the file holds.
+    bool resumable = false;
+    // Set on a failure that leaves the file and its record for a later
+    // attempt instead of removing them.
+    bool keepPartial = false;
 };

@@ -11,3 +11,10 @@ std::shared_ptr<IDownloader> DownloaderFactory::CreateDownloaderInstance(IBlocki
                                                                          const std::string& userAgent) {
     return Downloader::CreateInstance(output, url, userAgent);
 }
+
+std::shared_ptr<IDownloader> DownloaderFactory::CreateResumableDownloaderInstance(IBlockingStream* output,
+                                                                                  const std::string& url,
+                                                                                  const std::string& userAgent,
+                                                                                  const DownloadOptions& options) {
+    return Downloader::CreateInstance(output, url, userAgent, options);
+}

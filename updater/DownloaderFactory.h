@@ -15,6 +15,9 @@ public:
     // Downloader::CreateInstance with the default stall limit.
     std::shared_ptr<IDownloader> CreateDownloaderInstance(IBlockingStream* output, const std::string& url,
                                                           const std::string& userAgent) override;
+    std::shared_ptr<IDownloader> CreateResumableDownloaderInstance(IBlockingStream* output, const std::string& url,
+                                                                   const std::string& userAgent,
+                                                                   const DownloadOptions& options) override;
 
     void DeleteInstance() override { delete this; }
 

@@ -2,11 +2,13 @@
 // One HTTP download advanced in small non-blocking steps from the window's
 // tick. Used by one thread.
 #include <cstdint>
+#include <string>
 
 class IDownloader {
 public:
-    // One connection step, one header read or one block of at most 4096
-    // bytes; throws std::runtime_error on failure.
+    // One connection step, one header read, or as much of the body as has
+    // arrived (bounded in bytes and time, see Downloader.h); throws
+    // std::runtime_error on failure.
     virtual void Think() = 0;
     // The response's Content-Length once the headers are in; 0 before.
     virtual uint64_t GetTotalByteCount() = 0;
@@ -21,6 +23,13 @@ public:
         uint64_t total = GetTotalByteCount();
         return total != 0 && GetReceivedByteCount() == total;
     }
+
+    // The response's headers have been read and taken.
+    virtual bool HasHeaders() { return GetTotalByteCount() != 0; }
+    // What identifies the server's copy for a later ranged request: its
+    // strong ETag, else its Last-Modified; empty until the headers are in,
+    // and when the server gave neither (the download cannot be resumed).
+    virtual std::string GetValidator() { return std::string(); }
 
     virtual ~IDownloader() = default;
 };

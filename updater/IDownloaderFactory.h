@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "updater/DownloadOptions.h"
 #include "updater/IDownloader.h"
 #include "vek/streams/IBlockingStream.h"
 
@@ -13,6 +14,11 @@ public:
     // dropped. Does no network work.
     virtual std::shared_ptr<IDownloader> CreateDownloaderInstance(IBlockingStream* output, const std::string& url,
                                                                   const std::string& userAgent) = 0;
+    // The same, resuming and bounded as options say (see DownloadOptions.h).
+    virtual std::shared_ptr<IDownloader> CreateResumableDownloaderInstance(IBlockingStream* output,
+                                                                           const std::string& url,
+                                                                           const std::string& userAgent,
+                                                                           const DownloadOptions& options) = 0;
 
     virtual ~IDownloaderFactory() = default;
 };

@@ -31,6 +31,14 @@ public:
     // The manager's update waits for a restart: the window closes itself, and
     // the exit hands the update to the relaunch program.
     virtual bool IsRestartNeeded() = 0;
+    // A download is under way that the user waits for: the manager's update,
+    // or the drive software (launcher archive) that comes by itself while the
+    // manager may be up to date and the drawer otherwise hidden. Its progress
+    // is GetInstallProgress.
+    virtual bool IsDownloadActive() = 0;
+    // What is downloading and how far it is, e.g. "Downloading the Korvid
+    // drive software: 42%"; empty when nothing is.
+    virtual std::string GetDownloadText() = 0;
 
     virtual ~IUpdateDrawer() = default;
 };

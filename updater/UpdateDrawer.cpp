@@ -94,3 +94,28 @@ void UpdateDrawer::OnUpdateButtonClicked() { updater_->BeginInstallingAllUpdates
 void UpdateDrawer::OnInstallCanceled() {}
 
 bool UpdateDrawer::IsRestartNeeded() { return ManagerStatus() == UPDATE_STATUS_DOWNLOADED; }
+
+bool UpdateDrawer::IsDownloadActive() { return !DownloadingWhat().empty(); }
+
+std::string UpdateDrawer::DownloadingWhat()
+{
+    if (ManagerStatus() == UPDATE_STATUS_DOWNLOADING) {
+        return "Korvid Manager update";
+    }
+    if (updater_->GetUpdateStatus(UPDATE_PACKAGE_LAUNCHER) == UPDATE_STATUS_DOWNLOADING) {
+        return "Korvid drive software";
+    }
+    return std::string();
+}
+
+// Whole percents, cut off as the gauge cuts them.
+std::string UpdateDrawer::GetDownloadText()
+{
+    const std::string what = DownloadingWhat();
+    if (what.empty()) {
+        return what;
+    }
+    const double progress = GetInstallProgress();
+    const int percent = progress >= 1 ? 100 : progress > 0 ? static_cast<int>(progress * 100) : 0;
+    return "Downloading the " + what + ": " + std::to_string(percent) + "%";
+}

@@ -32,6 +32,8 @@ public:
     void OnUpdateButtonClicked() override;
     void OnInstallCanceled() override;
     bool IsRestartNeeded() override;
+    bool IsDownloadActive() override;
+    std::string GetDownloadText() override;
 
     // The status as the drawer words it; a value outside the table is
     // "error".
@@ -51,6 +53,8 @@ private:
     ~UpdateDrawer() override = default;
 
     UpdateStatus ManagerStatus();
+    // The name of what is downloading; empty when nothing is.
+    std::string DownloadingWhat();
 
     IUpdater* updater_;
     IUpdaterState* state_;

@@ -6,6 +6,7 @@
 #include "app/IConfig.h"
 #include "app/IFileUtil.h"
 #include "app/IPlatform.h"
+#include "updater/DownloadResume.h"
 #include "updater/ICtrlFile.h"
 #include "updater/IDownloaderFactory.h"
 #include "updater/IUpdaterState.h"
@@ -15,6 +16,7 @@
 #include "updater/ManifestNotFoundException.h"
 #include "updater/UpdaterUtil.h"
 #include "vek/process/VekProcess.h"
+#include "vek/streams/VekFileStreamFactory.h"
 #include "vek/text/numstr.h"
 #include "vek/base/vek_msgbox.h"
 #include "vek/text/vekm_text.h"
@@ -152,13 +154,15 @@ void Updater::ThinkDownload(UpdatePackage package) {
     if (!download) return;
     switch (download->state) {
         case DOWNLOAD_FAILED: {
-            std::wstring path = download->filePath;
+            const std::wstring path = download->filePath;
+            const std::wstring resumePath = download->resumePath;
+            const bool keep = download->keepPartial;
             download->fileView = nullptr;
             download->file.reset();
             // The record goes first, so that a file that cannot be deleted is
             // reported once rather than on every tick.
             state->DeleteDownload(package);
-            if (services_->fileUtil->FileExists(path)) services_->fileUtil->Delete(path);
+            if (!keep) RemovePartial(path, resumePath);
             break;
         }
         case DOWNLOAD_VERIFIED:
@@ -214,23 +218,88 @@ void Updater::ThinkHelper(const std::wstring& key) {
 }
 
 void Updater::BeginDownload(UpdatePackage package, const CtrlFileUpdateSection* section, const std::wstring& path) {
-    std::shared_ptr<IBlockingStream> file;
-    try {
-        file = services_->fileUtil->Create(path);
-    } catch (const std::exception&) {
-        file.reset();
+    DownloadState download;
+    download.filePath = path;
+    download.url = section->url;
+    download.expectedSha512 = section->sha512;
+    download.expectedLength = section->length;
+    download.resumePath = DownloadResume::SidecarPath(path);
+    DownloadOptions options;
+    // The signed control file says how long the archive is; a server that
+    // offers more is refused before a byte is written.
+    options.maxBytes = section->length > 0 ? static_cast<uint64_t>(section->length) : 0;
+    std::shared_ptr<IBlockingStream> file = OpenPartial(download, options);
+    if (!file) {
+        try {
+            file = services_->fileUtil->Create(path);
+        } catch (const std::exception&) {
+            file.reset();
+        }
     }
     if (!file) throw std::runtime_error("Unable to create file: " + vekm::str_conv(path));
-    DownloadState download;
-    download.downloader = services_->downloaderFactory->CreateDownloaderInstance(file.get(), section->url, kUserAgent);
+    download.downloader = services_->downloaderFactory->CreateResumableDownloaderInstance(file.get(), section->url,
+                                                                                         kUserAgent, options);
     download.downloaderView = download.downloader.get();
-    download.filePath = path;
     download.file = file;
     download.fileView = file.get();
     download.state = DOWNLOAD_TRANSFERRING;
-    download.expectedSha512 = section->sha512;
-    download.expectedLength = section->length;
     services_->state->InsertDownload(package, download);
+}
+
+// The partial file of an earlier attempt at this very entry, opened at its
+// end, with options set to ask for the rest; empty when there is none to go
+// on from. A record of another entry (or a broken one) goes here, and the
+// file it described is replaced by the new download.
+std::shared_ptr<IBlockingStream> Updater::OpenPartial(DownloadState& download, DownloadOptions& options) {
+    IFileUtil* files = services_->fileUtil;
+    DownloadResume record;
+    if (!DownloadResume::Load(files, download.resumePath, record) ||
+        !record.Belongs(download.url, download.expectedLength, download.expectedSha512) ||
+        record.validator.empty()) {
+        DownloadResume::Remove(files, download.resumePath);
+        return nullptr;
+    }
+    std::shared_ptr<IBlockingStream> file;
+    uint64_t held = 0;
+    try {
+        file = VekFileStreamFactory::GetInstance(download.filePath, VEK_OPEN_READWRITE);
+        if (file) held = file->GetLength();
+    } catch (const std::exception&) {
+        file.reset();
+    }
+    // Nothing held, or all of it (verification never finished): start over.
+    if (!file || held == 0 || held >= options.maxBytes || !file->Seek(0, VEK_SEEK_END)) {
+        DownloadResume::Remove(files, download.resumePath);
+        return nullptr;
+    }
+    options.resumeFrom = held;
+    options.validator = record.validator;
+    download.savedValidator = record.validator;
+    download.resumable = true;
+    return file;
+}
+
+void Updater::RemovePartial(const std::wstring& path, const std::wstring& resumePath) {
+    if (!resumePath.empty()) DownloadResume::Remove(services_->fileUtil, resumePath);
+    if (services_->fileUtil->FileExists(path)) services_->fileUtil->Delete(path);
+}
+
+// At exit a transfer that can go on later keeps its file and record; any
+// other stops being a file in the cache, so nothing half-written outlives
+// the run. Never throws: the exit goes on whatever happens here.
+void Updater::DropDownloadsAtExit() {
+    for (UpdatePackage package : {UPDATE_PACKAGE_MANAGER, UPDATE_PACKAGE_LAUNCHER}) {
+        DownloadState* download = services_->state->FindDownload(package);
+        if (!download || download->state == DOWNLOAD_VERIFIED) continue;
+        const std::wstring path = download->filePath;
+        const std::wstring resumePath = download->resumePath;
+        const bool keep = download->resumable && download->state == DOWNLOAD_TRANSFERRING;
+        try {
+            services_->state->DeleteDownload(package);
+            if (!keep) RemovePartial(path, resumePath);
+        } catch (const std::exception&) {
+        }
+    }
 }
 
 void Updater::BeginUpdatingLauncherArchive() {
@@ -303,6 +372,7 @@ std::list<std::string> Updater::GetUpdatesDescription() {
 void Updater::SetRelaunchArgs(const std::list<std::wstring>& args) { relaunchArgs_ = args; }
 
 void Updater::OnProgramExit() {
+    DropDownloadsAtExit();
     InstallState* install = services_->state->FindInstall(std::wstring());
     if (!install || install->state != INSTALL_EXTRACTED) return;
     std::vector<std::wstring> arguments;

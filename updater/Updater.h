@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "updater/DownloadOptions.h"
+#include "updater/DownloadState.h"
 #include "updater/IUpdater.h"
 #include "updater/UpdaterInjected.h"
 #include "vek/base/VekDeleter.h"
@@ -38,6 +40,10 @@ private:
     void BeginUpdatingLauncherArchive();
     // Creates the file and records a download of package from section.
     void BeginDownload(UpdatePackage package, const CtrlFileUpdateSection* section, const std::wstring& path);
+    std::shared_ptr<IBlockingStream> OpenPartial(DownloadState& download, DownloadOptions& options);
+    // Removes a download's file and its resume record, when they exist.
+    void RemovePartial(const std::wstring& path, const std::wstring& resumePath);
+    void DropDownloadsAtExit();
     UpdateStatus GetLauncherStatus(ICtrlFile* ctrl);
     bool ManagerUpdateOffered();
     ICtrlFile* GetCtrlFile();

@@ -7,6 +7,8 @@
 #include "app/IFileUtil.h"
 #include "app/IPlatform.h"
 #include "app/IUnzipFactory.h"
+#include "updater/DownloadRefused.h"
+#include "updater/DownloadResume.h"
 #include "updater/ICtrlFile.h"
 #include "updater/IManifestFactory.h"
 #include "updater/IUpdaterState.h"
@@ -120,17 +122,49 @@ void UpdaterUtil::Transfer(DownloadState* download) {
     if (!downloader) return;
     try {
         downloader->Think();
+        if (downloader->HasHeaders()) KeepResumeRecord(download, downloader->GetValidator());
         // A response without Content-Length completes with a total of 0; it
         // goes on to verification, which fails it by its length, instead of
         // downloading for the rest of the run.
         if (!downloader->IsComplete()) return;
+    } catch (const DownloadRefused& e) {
+        Fail(download, e.what());
+        return;
     } catch (const std::exception& e) {
+        // A dropped line or a silent server: what came stays for the next
+        // attempt, if the server said how to ask for the rest of it.
+        download->keepPartial = download->resumable;
         Fail(download, e.what());
         return;
     }
     download->downloaderView = nullptr;
     download->downloader.reset();
     download->state = DOWNLOAD_TRANSFERRED;
+    // Whole now: whatever verification finds, there is nothing to resume.
+    DropResumeRecord(download);
+}
+
+// The record must name the validator of the bytes the file holds: the
+// server's answer may have brought a new one (its file changed and it sent
+// all of it) or none at all.
+void UpdaterUtil::KeepResumeRecord(DownloadState* download, const std::string& validator) {
+    if (download->resumePath.empty() || validator == download->savedValidator) return;
+    download->savedValidator = validator;
+    if (validator.empty()) {
+        DropResumeRecord(download);
+        return;
+    }
+    DownloadResume record;
+    record.url = download->url;
+    record.length = download->expectedLength;
+    record.sha512 = download->expectedSha512;
+    record.validator = validator;
+    download->resumable = record.Save(fileUtil_, download->resumePath);
+}
+
+void UpdaterUtil::DropResumeRecord(DownloadState* download) {
+    download->resumable = false;
+    if (!download->resumePath.empty()) DownloadResume::Remove(fileUtil_, download->resumePath);
 }
 
 void UpdaterUtil::Verify(DownloadState* download) {

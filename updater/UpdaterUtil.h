@@ -49,6 +49,8 @@ private:
     ~UpdaterUtil() override = default;
 
     void Transfer(DownloadState* download);
+    void KeepResumeRecord(DownloadState* download, const std::string& validator);
+    void DropResumeRecord(DownloadState* download);
     void Verify(DownloadState* download);
     void Fail(DownloadState* download, const std::string& message);
     // The channel's launcher section; throws when there is no control file.

@@ -95,13 +95,16 @@ public:
     // receiving stream over HTTP"; "HTTP GET error.  Expected result 200, but
     // got <code>"; "Unable to write the downloaded data" when output takes
     // fewer bytes than given; kDownloadStalled after stallLimitMs without
-    // progress; kDownloadCancelled soon after *quit (when given) turns true.
-    // output may then hold part of the body.
+    // progress; kDownloadCancelled soon after *quit (when given) turns true;
+    // kDownloadTooLarge, before anything is written, when the response
+    // announces more than maxBytes. output may then hold part of the body.
     static void DownloadFileToStream(IBlockingStream* output, const std::string& url, std::string& lastModified,
                                      std::string& etag, const std::atomic<bool>* quit = nullptr,
-                                     uint32_t stallLimitMs = kDownloadStallLimitMs);
+                                     uint32_t stallLimitMs = kDownloadStallLimitMs,
+                                     uint64_t maxBytes = UINT64_MAX);
     static const char kDownloadStalled[];
     static const char kDownloadCancelled[];
+    static const char kDownloadTooLarge[];
 
 private:
     Worker(IConfig* config, IFileUtil* fileUtil, IPolicyFactory* policyFactory, IUnzipFactory* unzipFactory,
@@ -114,6 +117,7 @@ private:
     void ControlFileStep();
     vek_buf OpenEnvelope(const std::wstring& path, const std::string& name);
     bool KeepVerifiedEnvelope(const std::wstring& transferPath, const std::wstring& cachedPath);
+    void RemoveTransferFile(const std::wstring& transferPath);
     void RunPass();
     bool PeriodicScanDue();
     // Fetches the disc and player names from the disc database server once,

@@ -26,6 +26,7 @@
 
 const char Worker::kDownloadStalled[] = "Download stalled: the server stopped sending";
 const char Worker::kDownloadCancelled[] = "Download cancelled: the program is closing";
+const char Worker::kDownloadTooLarge[] = "Download refused: the server offers a larger file than expected";
 
 namespace {
 
@@ -177,7 +178,8 @@ void Worker::DownloadDiscAndPlayerIDs() {
 }
 
 void Worker::DownloadFileToStream(IBlockingStream* output, const std::string& url, std::string& lastModified,
-                                  std::string& etag, const std::atomic<bool>* quit, uint32_t stallLimitMs) {
+                                  std::string& etag, const std::atomic<bool>* quit, uint32_t stallLimitMs,
+                                  uint64_t maxBytes) {
     StallGuard guard(quit, stallLimitMs);
     guard.CheckQuit();
 
@@ -225,6 +227,9 @@ void Worker::DownloadFileToStream(IBlockingStream* output, const std::string& ur
     etag = http->GetETag();
 
     const uint32_t length = http->GetContentLength();
+    // Refused before a byte is written, so that a hostile server costs
+    // neither the disc space nor the time of its announced length.
+    if (length > maxBytes) throw std::runtime_error(kDownloadTooLarge);
     uint32_t written = 0;
     uint8_t block[kBlockSize];
     while (written < length) {

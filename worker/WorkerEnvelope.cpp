@@ -291,7 +291,11 @@ std::string Worker::DownloadAndDecrypt(const std::string& url) {
     }
     if (transfer) {
         try {
-            DownloadFileToStream(transfer.get(), envelopeUrl, lastModified, etag, &quit_);
+            // Bounded by the largest envelope that could verify, so that a
+            // hostile server's endless answer is refused at once and start-up
+            // goes on with the cached envelope.
+            DownloadFileToStream(transfer.get(), envelopeUrl, lastModified, etag, &quit_, kDownloadStallLimitMs,
+                                 ef::kMaxEnvelopeBytes);
             // The download returns normally on 200 and on 304; a 304 writes
             // nothing and leaves the validators as they were sent.
             notModified = haveCached && (!sentLastModified.empty() || !sentETag.empty()) &&
@@ -303,6 +307,10 @@ std::string Worker::DownloadAndDecrypt(const std::string& url) {
         }
         transfer.reset();  // closed before it is opened as an archive or moved
     }
+    // A transfer file that is not about to be opened (a 304 answer, which
+    // writes nothing, or a failure) is of no use to anyone: the cache keeps
+    // only what a later run needs.
+    if (!fresh) RemoveTransferFile(transferPath);
 
     vek_buf payload;
     try {
@@ -313,18 +321,31 @@ std::string Worker::DownloadAndDecrypt(const std::string& url) {
         // or is treated as damaged in transit.
         LogError("Downloaded file was corrupt");
         fresh = false;
+        RemoveTransferFile(transferPath);
         payload = OpenEnvelope(cachedPath, name);
     }
 
     // The validators describe the cached envelope, so they are kept only
     // once it is in place.
-    if (fresh && KeepVerifiedEnvelope(transferPath, cachedPath)) {
-        if (config_) {
-            config_->SetCtrlHttpLastModified(lastModified);
-            config_->SetCtrlHttpETag(etag);
+    if (fresh) {
+        if (KeepVerifiedEnvelope(transferPath, cachedPath)) {
+            if (config_) {
+                config_->SetCtrlHttpLastModified(lastModified);
+                config_->SetCtrlHttpETag(etag);
+            }
+        } else {
+            RemoveTransferFile(transferPath);
         }
     }
     return std::string(reinterpret_cast<const char*>(payload.data_const()), payload.size());
+}
+
+void Worker::RemoveTransferFile(const std::wstring& transferPath) {
+    try {
+        if (fileUtil_->FileExists(transferPath)) fileUtil_->Delete(transferPath);
+    } catch (const std::exception& e) {
+        LogError(e.what());
+    }
 }
 
 // Rename replaces the cached envelope in one step where the platform allows

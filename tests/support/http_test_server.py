@@ -16,10 +16,24 @@ Routes:
                           Last-Modified, answering 304 like /cond; 404 if absent
   /updates/<name>         the file updates/<name> under --root, like /files
                           (the update server's own path)
+  /big/<n>                Content-Length n, then zero bytes sent lazily until
+                          n have gone or the client leaves (n may be huge)
+  /overlong/<n>/<extra>   Content-Length n, then n + extra pattern bytes
+  /endless                no Content-Length; pattern bytes until the client
+                          leaves
+Files (/files, /updates) also answer "Range: bytes=N-": 206 with
+Content-Range from N to the end, guarded by If-Range (a validator other than
+the file's ETag or Last-Modified gets the whole file, 200), 416 when N is at
+or beyond the end. Query flags on files: ?norange ignores Range (always 200);
+?badrange answers a range request with 206 for the whole file (a
+Content-Range starting at 0); ?cut=K sends only K body bytes of the answer,
+then closes. A file <file>.cut beside a served file, holding K, does the same
+once (the server removes it), so that one URL can fail and then succeed.
 Every response carries "Connection: close".
 """
 import argparse
 import email.utils
+import urllib.parse
 import hashlib
 import os
 import sys
@@ -79,6 +93,7 @@ class Handler(BaseHTTPRequestHandler):
         self.send_body(200, b"got " + body)
 
     def do_GET(self):
+        self.query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query, keep_blank_values=True)
         parts = self.path.split("?")[0].strip("/").split("/")
         route, args = parts[0], parts[1:]
         if route == "status" and args:
@@ -98,6 +113,18 @@ class Handler(BaseHTTPRequestHandler):
         elif route == "echo":
             head = self.requestline + "\r\n" + str(self.headers)
             self.send_body(200, head.encode("latin-1"))
+        elif route == "big" and args:
+            self.big(int(args[0]))
+        elif route == "overlong" and len(args) == 2:
+            n = int(args[0])
+            self.send_response(200)
+            self.send_header("Content-Length", str(n))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.write_quietly(pattern(n + int(args[1])))
+            self.close_connection = True
+        elif route == "endless":
+            self.endless()
         elif route == "files" and args and self.root:
             self.serve_file("/".join(args))
         elif route == "updates" and args and self.root:
@@ -116,6 +143,47 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.write(b"0\r\n\r\n")
         self.close_connection = True
 
+    def write_quietly(self, data):
+        try:
+            self.wfile.write(data)
+            self.wfile.flush()
+            return True
+        except (BrokenPipeError, ConnectionResetError):
+            return False
+
+    def big(self, n):
+        self.send_response(200)
+        self.send_header("Content-Length", str(n))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        piece = bytes(65536)
+        sent = 0
+        while sent < n and self.write_quietly(piece[:min(len(piece), n - sent)]):
+            sent += len(piece)
+        self.close_connection = True
+
+    def endless(self):
+        self.send_response(200)
+        self.send_header("Connection", "close")
+        self.end_headers()
+        piece = pattern(65536)
+        while self.write_quietly(piece):
+            pass
+        self.close_connection = True
+
+    def range_start(self, etag, last_modified):
+        """The N of "Range: bytes=N-" when the range applies, else None."""
+        value = self.headers.get("Range")
+        if value is None or "norange" in self.query or not value.startswith("bytes="):
+            return None
+        first, _, last = value[len("bytes="):].partition("-")
+        if not first.isdigit() or last:
+            return None
+        guard = self.headers.get("If-Range")
+        if guard is not None and guard != etag and guard != last_modified:
+            return None
+        return int(first)
+
     def serve_file(self, name):
         path = os.path.realpath(os.path.join(self.root, name))
         if not path.startswith(os.path.realpath(self.root) + os.sep) or not os.path.isfile(path):
@@ -125,7 +193,36 @@ class Handler(BaseHTTPRequestHandler):
             body = f.read()
         etag = '"%s"' % hashlib.md5(body).hexdigest()
         last_modified = email.utils.formatdate(os.path.getmtime(path), usegmt=True)
-        self.conditional(body, etag, last_modified)
+        start = self.range_start(etag, last_modified)
+        cut = self.query.get("cut")
+        if os.path.isfile(path + ".cut"):
+            with open(path + ".cut") as f:
+                cut = [f.read().strip()]
+            os.remove(path + ".cut")
+        if start is None and cut is None:
+            self.conditional(body, etag, last_modified)
+            return
+        validators = [("ETag", etag), ("Last-Modified", last_modified)]
+        if start is None:
+            code, payload = 200, body
+        elif start >= len(body):
+            self.send_body(416, b"", validators + [("Content-Range", "bytes */%d" % len(body))])
+            return
+        else:
+            if "badrange" in self.query:
+                start = 0
+            code, payload = 206, body[start:]
+            validators.append(("Content-Range", "bytes %d-%d/%d" % (start, len(body) - 1, len(body))))
+        self.send_response(code)
+        for header, value in validators:
+            self.send_header(header, value)
+        self.send_header("Content-Length", str(len(payload)))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        if cut is not None:
+            payload = payload[:int(cut[0])]
+        self.write_quietly(payload)
+        self.close_connection = True
 
 
 def main():

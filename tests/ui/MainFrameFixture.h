@@ -161,6 +161,10 @@ public:
     void OnUpdateButtonClicked() override { ++updateClicks; }
     void OnInstallCanceled() override { ++cancelClicks; }
     bool IsRestartNeeded() override { return restart; }
+    bool IsDownloadActive() override { return !downloadText.empty(); }
+    std::string GetDownloadText() override { return downloadText; }
+
+    std::string downloadText;
 };
 
 // MainFrame with a clock the test steps, a file browser that only notes

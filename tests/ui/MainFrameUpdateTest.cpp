@@ -101,6 +101,31 @@ TEST_F(MainFrameUpdateTest, GaugeShowsWholePercentsCutOff)
     EXPECT_FALSE(frame.m_installPanel->IsShown());
 }
 
+// The drive software downloading by itself, with the manager up to date:
+// the drawer shows what downloads and the gauge how far it is, and both go
+// when it is done.
+TEST_F(MainFrameUpdateTest, ADownloadOfTheDriveSoftwareShowsItsProgress)
+{
+    drawer_.downloadText = "Downloading the Korvid drive software: 42%";
+    drawer_.progress = 0.429;
+    drawer_.buttonEnabled = false;
+    auto& frame = Frame();
+    frame.Pass();
+    EXPECT_TRUE(frame.m_updateDrawer->IsShown());
+    EXPECT_EQ(Utf8(frame.m_updateText->GetLabelText()), drawer_.downloadText);
+    EXPECT_TRUE(frame.m_installPanel->IsShown());
+    EXPECT_EQ(frame.m_installGauge->GetValue(), 42);
+
+    drawer_.downloadText = "Downloading the Korvid drive software: 43%";
+    frame.Pass();
+    EXPECT_EQ(Utf8(frame.m_updateText->GetLabelText()), drawer_.downloadText);
+
+    drawer_.downloadText.clear();
+    frame.Pass();
+    EXPECT_FALSE(frame.m_updateDrawer->IsShown());
+    EXPECT_FALSE(frame.m_installPanel->IsShown());
+}
+
 TEST_F(MainFrameUpdateTest, StatusLineWordsTheLauncherStatus)
 {
     struct Case {

@@ -13,6 +13,10 @@
 #include "support/RecordingStream.h"
 #include "updater/Downloader.h"
 #include "updater/DownloaderFactory.h"
+#include "updater/DownloadRefused.h"
+#include "support/TempDir.h"
+#include "vek/streams/VekFileStreamFactory.h"
+#include "vek/text/vekm_bytes.h"
 #include "vek/streams/StreamHelpers.h"
 #include "vek/net/VekClientFactory.h"
 #include "vek/streams/VekMemStreamFactory.h"
@@ -69,7 +73,7 @@ protected:
     RecordingStream out;
 };
 
-TEST_F(DownloaderTest, EachThinkDoesOneStepAndTheBodyMovesInBlocksOf4096) {
+TEST_F(DownloaderTest, EachThinkDoesOneStepAndABodyStepMovesAllThatHasArrived) {
     ScriptedPeer peer;
     auto d = Downloader::CreateInstance(&out, PeerUrl(peer), "KorvidManager");
     EXPECT_EQ(State(d), 0);
@@ -82,18 +86,15 @@ TEST_F(DownloaderTest, EachThinkDoesOneStepAndTheBodyMovesInBlocksOf4096) {
     ASSERT_TRUE(ThinkToState(d, 4));
     EXPECT_EQ(d->GetTotalByteCount(), 10000u);
     EXPECT_EQ(d->GetReceivedByteCount(), 0u);
-    // The whole answer is waiting, so every body step takes all it may.
-    const uint64_t expected[] = {4096, 8192, 10000};
-    for (uint64_t received : expected) {
-        d->Think();
-        EXPECT_EQ(d->GetReceivedByteCount(), received);
-    }
+    // The whole answer is waiting, so one body step takes all of it.
+    d->Think();
+    EXPECT_EQ(d->GetReceivedByteCount(), 10000u);
     EXPECT_EQ(State(d), 4);
     d->Think();
     EXPECT_EQ(State(d), 5);
     d->Think();
     EXPECT_EQ(State(d), 5);
-    EXPECT_EQ(out.writes, (std::vector<uint32_t>{4096, 4096, 1808}));
+    EXPECT_EQ(out.writes, (std::vector<uint32_t>{10000}));
     EXPECT_EQ(out.Text(), Pattern(10000));
 }
 
@@ -104,7 +105,16 @@ TEST_F(DownloaderTest, DownloadsFromARealServer) {
     EXPECT_EQ(d->GetTotalByteCount(), 100000u);
     EXPECT_EQ(d->GetReceivedByteCount(), 100000u);
     EXPECT_EQ(out.Text(), Pattern(100000));
-    for (uint32_t size : out.writes) EXPECT_LE(size, 4096u);
+    for (uint32_t size : out.writes) EXPECT_LE(size, Downloader::kBlockSize);
+}
+
+// The name is looked up on a thread of its own; the steps only ask how it
+// stands, and the download goes on once it has answered.
+TEST_F(DownloaderTest, AHostNameIsLookedUpAndDownloadedFrom) {
+    const std::string url = "http://localhost:" + std::to_string(server->port()) + "/bytes/1000";
+    auto d = Downloader::CreateInstance(&out, url, "KorvidManager");
+    ASSERT_TRUE(ThinkToState(d, 5));
+    EXPECT_EQ(out.Text(), Pattern(1000));
 }
 
 TEST_F(DownloaderTest, AnswersWithoutALengthCompleteEmpty) {
@@ -134,12 +144,12 @@ TEST_F(DownloaderTest, AnHttpsUrlStaysInStateZeroWithoutError) {
     EXPECT_EQ(d->GetReceivedByteCount(), 0u);
 }
 
-TEST_F(DownloaderTest, AHostThatDoesNotResolveFailsTheFirstThink) {
+TEST_F(DownloaderTest, AHostThatDoesNotResolveFailsInStateZero) {
     // Longer than a DNS name may be, so the lookup fails without a query
     // leaving the machine.
     const std::string host = std::string(300, 'a') + ".invalid";
     auto d = Downloader::CreateInstance(&out, "http://" + host + "/x", "KorvidManager");
-    EXPECT_THROW_MSG(d->Think(), "Error connecting to host : " + host);
+    EXPECT_EQ(ThinkUntilThrow(d), "Error connecting to host : " + host);
     EXPECT_EQ(State(d), 0);
 }
 
@@ -222,6 +232,142 @@ TEST_F(DownloaderTest, ConnectingThatNeverCompletesEndsInTheStallFailure) {
     ASSERT_EQ(State(d), 1);
     EXPECT_EQ(ThinkUntilThrow(d), Downloader::kStalled);
     EXPECT_EQ(State(d), 1);
+}
+
+// Resuming against a real server that serves files with ETag and
+// Last-Modified and answers ranges (tests/support/http_test_server.py), into
+// a real file that holds the first part of the download.
+class DownloaderResumeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        served = new korvid_test::TempDir();
+        served->write("archive.bin", Pattern(kFileSize));
+        server = new korvid_test::LocalHttpServer(served->path());
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        delete served;
+        server = nullptr;
+        served = nullptr;
+    }
+
+    // The first `held` bytes of the file, in a real file opened at its end.
+    std::shared_ptr<IBlockingStream> Partial(uint64_t held) {
+        const std::string path = dir.write("partial.bin", Pattern(kFileSize).substr(0, held));
+        auto file = VekFileStreamFactory::CreateInstance(path, VEK_OPEN_READWRITE);
+        file->Seek(0, VEK_SEEK_END);
+        return file;
+    }
+    std::string Held() { return korvid_test::ReadFileBytes(dir.file("partial.bin")); }
+    static std::string ETagOfFile() { return "\"" + Md5Hex(Pattern(kFileSize)) + "\""; }
+    static std::string Md5Hex(const std::string& bytes);
+
+    static constexpr uint64_t kFileSize = 300000;
+    static inline korvid_test::TempDir* served = nullptr;
+    static inline korvid_test::LocalHttpServer* server = nullptr;
+    korvid_test::TempDir dir;
+};
+
+std::string DownloaderResumeTest::Md5Hex(const std::string& bytes) {
+    return vekm::compute_md5(bytes.data(), bytes.size());
+}
+
+TEST_F(DownloaderResumeTest, AnInterruptedDownloadGoesOnOrStartsOverAsTheServerAnswers) {
+    struct Case {
+        const char* name;
+        const char* query;
+        uint64_t held;
+        std::string validator;
+        // Where the body the server sent starts: what was held, or 0 when
+        // the whole file came again.
+        uint64_t bodyOffset;
+    };
+    const Case cases[] = {
+        {"the server sends the rest", "", 100000, ETagOfFile(), 100000},
+        {"the server ignores ranges", "?norange", 100000, ETagOfFile(), 0},
+        {"the file changed on the server", "", 100000, "\"an older file\"", 0},
+        {"the range starts elsewhere", "?badrange", 100000, ETagOfFile(), 0},
+        {"nothing is left to send", "", kFileSize, ETagOfFile(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DownloadOptions options;
+        options.resumeFrom = c.held;
+        options.validator = c.validator;
+        auto file = Partial(c.held);
+        auto d = Downloader::CreateInstance(file.get(), server->Url(std::string("/files/archive.bin") + c.query),
+                                            "KorvidManager", options);
+        ASSERT_TRUE(ThinkToState(d, 5));
+        EXPECT_EQ(dynamic_cast<Downloader&>(*d).GetBodyOffset(), c.bodyOffset);
+        EXPECT_EQ(d->GetTotalByteCount(), kFileSize);
+        EXPECT_EQ(d->GetReceivedByteCount(), kFileSize);
+        EXPECT_EQ(d->GetValidator(), ETagOfFile());
+        file.reset();
+        EXPECT_TRUE(Held() == Pattern(kFileSize)) << "the file holds " << Held().size() << " bytes";
+    }
+}
+
+TEST_F(DownloaderResumeTest, TheRequestAsksForTheRestGuardedByTheValidator) {
+    ScriptedPeer peer;
+    DownloadOptions options;
+    options.resumeFrom = 1234;
+    options.validator = "\"v7\"";
+    RecordingStream sink;
+    auto d = Downloader::CreateInstance(&sink, PeerUrl(peer), "KorvidManager", options);
+    EXPECT_EQ(OpenRequest(d, peer),
+              "GET /f HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: KorvidManager\r\nCache-Control: no-cache\r\n"
+              "Connection: close\r\nIf-Range: \"v7\"\r\nRange: bytes=1234-\r\n\r\n");
+}
+
+TEST_F(DownloaderResumeTest, WithoutAValidatorNoRangeIsAskedFor) {
+    ScriptedPeer peer;
+    DownloadOptions options;
+    options.resumeFrom = 1234;
+    RecordingStream sink;
+    auto d = Downloader::CreateInstance(&sink, PeerUrl(peer), "KorvidManager", options);
+    EXPECT_EQ(OpenRequest(d, peer),
+              "GET /f HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: KorvidManager\r\nCache-Control: no-cache\r\n"
+              "Connection: close\r\n\r\n");
+    EXPECT_EQ(dynamic_cast<Downloader&>(*d).GetBodyOffset(), 0u);
+}
+
+// The bound is what the signed control file declares: a larger announced
+// length is refused before a byte is written, and bytes beyond an announced
+// length are never read.
+TEST_F(DownloaderResumeTest, NothingBeyondTheBoundIsWritten) {
+    struct Case {
+        const char* name;
+        std::string path;
+        uint64_t held;
+        uint64_t maxBytes;
+        const char* error;
+        uint64_t written;
+    };
+    const Case cases[] = {
+        {"a larger announced length", "/big/268435456", 0, 1000, Downloader::kTooLarge, 0},
+        {"a resumed range that runs past the bound", "/files/archive.bin", 100000, kFileSize - 1,
+         Downloader::kTooLarge, 100000},
+        {"more bytes than announced", "/overlong/1000/1000000", 0, 1000, "", 1000},
+        {"exactly the bound", "/files/archive.bin", 0, kFileSize, "", kFileSize},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DownloadOptions options;
+        options.resumeFrom = c.held;
+        options.validator = ETagOfFile();
+        options.maxBytes = c.maxBytes;
+        auto file = Partial(c.held);
+        auto d = Downloader::CreateInstance(file.get(), server->Url(c.path), "KorvidManager", options);
+        std::string error;
+        try {
+            ThinkToState(d, 5);
+        } catch (const DownloadRefused& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, c.error);
+        file.reset();
+        EXPECT_EQ(Held().size(), c.written);
+    }
 }
 
 }  // namespace

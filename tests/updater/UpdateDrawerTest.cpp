@@ -220,4 +220,39 @@ TEST(UpdateStatusToStringTest, EveryStatusHasItsWord)
     }
 }
 
+// The drive software downloads by itself while the manager may be up to
+// date: the drawer model still says so, with its progress, so that the user
+// sees more than a grey button.
+TEST_F(UpdateDrawerTest, EveryDownloadTheUserWaitsForIsShownWithItsProgress) {
+    struct Case {
+        const char* name;
+        UpdateStatus manager;
+        UpdateStatus launcher;
+        double progress;
+        bool active;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"drive software alone", UPDATE_STATUS_UNAVAILABLE, UPDATE_STATUS_DOWNLOADING, 0.429, true,
+         "Downloading the Korvid drive software: 42%"},
+        {"the manager's update", UPDATE_STATUS_DOWNLOADING, UPDATE_STATUS_UNAVAILABLE, 0.07, true,
+         "Downloading the Korvid Manager update: 7%"},
+        {"both: the manager's is followed", UPDATE_STATUS_DOWNLOADING, UPDATE_STATUS_DOWNLOADING, 1.0, true,
+         "Downloading the Korvid Manager update: 100%"},
+        {"nothing downloading", UPDATE_STATUS_AVAILABLE, UPDATE_STATUS_UNAVAILABLE, 0, false, ""},
+        {"extracting is not downloading", UPDATE_STATUS_INSTALLING, UPDATE_STATUS_UNAVAILABLE, 0, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        updater_.manager = c.manager;
+        updater_.launcher = c.launcher;
+        updater_.progress = c.progress;
+        EXPECT_EQ(drawer_->IsDownloadActive(), c.active);
+        EXPECT_EQ(drawer_->GetDownloadText(), c.text);
+        if (c.active) {
+            EXPECT_EQ(drawer_->GetInstallProgress(), c.progress);
+        }
+    }
+}
+
 }  // namespace

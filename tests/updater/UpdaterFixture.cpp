@@ -30,12 +30,7 @@ UpdaterHarness::UpdaterHarness() {
     downloads.fallback = realDownloads.get();
     manifests = ManifestFactory::CreateInstance();
     version = Version::CreateInstance(1, 0, 25);
-    state = UpdaterState::CreateInstance();
-    util = UpdaterUtil::CreateInstance(&worker, manifests.get(), &unzip, &platform, &files, state.get(), &config);
-    helper = UpdaterUtilHelper::CreateInstance(&timer, util.get(), &worker);
-    injected = UpdaterInjected::CreateInstance(&config, &worker, version.get(), util.get(), helper.get(), &downloads,
-                                               &files, &platform, state.get());
-    updater = Updater::CreateInstance(injected.get());
+    StartRun();
     // Nothing to offer unless a test says otherwise: the server's manager is
     // the running one.
     Manager().major = 1;
@@ -47,12 +42,33 @@ UpdaterHarness::UpdaterHarness() {
     for (auto& section : ctrl.launcher) section.url = "http://127.0.0.1:9/files/launcher.zip";
 }
 
-UpdaterHarness::~UpdaterHarness() {
+UpdaterHarness::~UpdaterHarness() { EndRun(); }
+
+void UpdaterHarness::StartRun() {
+    state = UpdaterState::CreateInstance();
+    util = UpdaterUtil::CreateInstance(&worker, manifests.get(), &unzip, &platform, &files, state.get(), &config);
+    helper = UpdaterUtilHelper::CreateInstance(&timer, util.get(), &worker);
+    injected = UpdaterInjected::CreateInstance(&config, &worker, version.get(), util.get(), helper.get(), &downloads,
+                                               &files, &platform, state.get());
+    updater = Updater::CreateInstance(injected.get());
+}
+
+void UpdaterHarness::EndRun() {
     // Records hold downloads writing into files of the temporary folder.
     updater.reset();
+    injected.reset();
     helper.reset();
     util.reset();
     state.reset();
+}
+
+void UpdaterHarness::NewRun() {
+    EndRun();
+    downloads.urls.clear();
+    downloads.agents.clear();
+    downloads.options.clear();
+    worker.errors.clear();
+    StartRun();
 }
 
 void UpdaterHarness::Describe(CtrlFileUpdateSection& section, int64_t major, int64_t minor, int64_t build,

@@ -179,11 +179,22 @@ public:
         if (fallback) return fallback->CreateDownloaderInstance(output, url, userAgent);
         throw std::runtime_error("no download for " + url);
     }
+    // Scripted downloads take no options; the real factory takes them all.
+    std::shared_ptr<IDownloader> CreateResumableDownloaderInstance(IBlockingStream* output, const std::string& url,
+                                                                   const std::string& userAgent,
+                                                                   const DownloadOptions& options) override {
+        if (scripts.count(url) || !fallback) return CreateDownloaderInstance(output, url, userAgent);
+        urls.push_back(url);
+        agents.push_back(userAgent);
+        this->options.push_back(options);
+        return fallback->CreateResumableDownloaderInstance(output, url, userAgent, options);
+    }
 
     std::map<std::string, DownloadScript> scripts;
     IDownloaderFactory* fallback = nullptr;
     std::vector<std::string> urls;
     std::vector<std::string> agents;
+    std::vector<DownloadOptions> options;
 };
 
 // Lower-case hexadecimal SHA-512 of bytes, by the system's own tool.
@@ -227,11 +238,19 @@ public:
     // ("<dir>/" as drive discovery gives it).
     std::wstring AddDrive(const std::string& name, int major, int minor = 0, int build = 0);
 
+    // The program ends without its exit call (the updater and its records go,
+    // files stay as they are) and starts again over the same cache folder;
+    // what the recorders saw is forgotten.
+    void NewRun();
+
     // Ticks until pred holds; false after max ticks.
     bool ThinkUntil(const std::function<bool()>& pred, int max = 100000);
     void ThinkTimes(int n) {
         for (int i = 0; i < n; ++i) updater->Think();
     }
+
+    void StartRun();
+    void EndRun();
 
     TempDir dir;
     std::string cache;

@@ -23,6 +23,7 @@
 #include "vek/zip/VekUnzipFactory.h"
 #include "vek/text/vekm_utf8.h"
 #include "worker/Worker.h"
+#include "worker/EnvelopeFormat.h"
 #include "worker/WorkerEnvelope.h"
 #include "support/MemoryConfig.h"
 
@@ -382,6 +383,7 @@ TEST_F(EnvelopeDownloadTest, AFreshBadEnvelopeFallsBackToTheCachedOne) {
     EXPECT_EQ(Log(), std::list<std::string>{"Downloaded file was corrupt"});
     EXPECT_EQ(ReadFileBytes(Cached()), cachedBytes);
     EXPECT_EQ(config.etag, "");  // validators of a refused envelope are not kept
+    EXPECT_FALSE(PathExists(Transfer()));
 }
 
 TEST_F(EnvelopeDownloadTest, WithoutAServerTheCachedEnvelopeIsUsed) {
@@ -418,6 +420,40 @@ TEST_F(EnvelopeDownloadTest, NotModifiedLeadsStraightToTheCachedEnvelope) {
     EXPECT_TRUE(Log().empty());
     EXPECT_EQ(config.etag, etag);
     EXPECT_EQ(ReadFileBytes(Cached()), cachedBytes);
+    EXPECT_FALSE(PathExists(Transfer())) << "a 304 answer leaves no empty transfer file";
+}
+
+// The cache keeps the verified envelope and nothing else, whatever the
+// server does; an answer larger than any envelope could be is refused before
+// anything is written, and the cached envelope serves.
+TEST_F(EnvelopeDownloadTest, NoTransferFileOutlivesTheCall) {
+    korvid_test::LocalHttpServer http(www.path());
+    StartWorker();
+    EXPECT_FALSE(PathExists(Transfer())) << "after the start-up fetch, which found no server";
+    cacheDir.write("control.json.pk3", ReadFileBytes(Publish("c.pk3", "cached payload")));
+    std::string bad = ReadFileBytes(Publish("bad/control.json.pk3", "tampered payload"));
+    bad[bad.find("control.json.bf") + 60] ^= 0x01;
+    www.write("bad/control.json.pk3", bad);
+    const std::string overBound = std::to_string(envelope_format::kMaxEnvelopeBytes + 1);
+    struct Case {
+        const char* name;
+        std::string url;
+        std::list<std::string> log;
+    };
+    const Case cases[] = {
+        {"no server", "http://127.0.0.1:1/updates/control.json", {"Connection failed"}},
+        {"a corrupt envelope", http.Url("/files/bad/control.json"), {"Downloaded file was corrupt"}},
+        {"256 MiB announced", http.Url("/big/268435456/control.json"), {Worker::kDownloadTooLarge}},
+        {"one byte over the bound", http.Url("/big/" + overBound + "/control.json"), {Worker::kDownloadTooLarge}},
+        {"no envelope there", http.Url("/files/none/control.json"),
+         {"HTTP GET error.  Expected result 200, but got 404"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Raw()->DownloadAndDecrypt(c.url), "cached payload");
+        EXPECT_EQ(Log(), c.log);
+        EXPECT_FALSE(PathExists(Transfer()));
+    }
 }
 
 TEST_F(EnvelopeDownloadTest, MemberNamesInAnotherLetterCaseAreFound) {
@@ -434,7 +470,6 @@ TEST_F(EnvelopeDownloadTest, ATransferFileThatCannotBeCreatedCountsAsAFailedDown
     StartWorker();
     Publish("control.json.pk3", "fresh payload");
     cacheDir.write("control.json.pk3", ReadFileBytes(Publish("c.pk3", "cached payload")));
-    vek_delete(Transfer());      // left by the worker's own start-up fetch
     cacheDir.mkdir("temp.pk3");  // a folder where the transfer file goes
     EXPECT_EQ(Raw()->DownloadAndDecrypt(http.Url("/files/control.json")), "cached payload");
     EXPECT_EQ(Log(), std::list<std::string>{"Unable to create file: " + Transfer()});

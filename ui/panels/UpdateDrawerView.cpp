@@ -11,11 +11,17 @@ UpdateDrawerView::Values UpdateDrawerView::Read()
     if (!drawer_) {
         return values;
     }
-    values.visible = drawer_->IsVisible();
-    values.installing = drawer_->IsInstallActive();
+    // A download the user waits for shows, with its gauge, also while the
+    // drawer would otherwise be hidden (the drive software comes by itself).
+    const bool downloading = drawer_->IsDownloadActive();
+    values.visible = drawer_->IsVisible() || downloading;
+    values.installing = drawer_->IsInstallActive() || downloading;
     values.expanded = drawer_->IsExpanded();
     values.buttonEnabled = drawer_->IsUpdateButtonEnabled();
     values.text = drawer_->GetText();
+    if (values.text.empty() && downloading) {
+        values.text = drawer_->GetDownloadText();
+    }
     return values;
 }
 
@@ -46,11 +52,12 @@ void UpdateDrawerView::Refresh()
         w_.column->Layout();
         return;
     }
-    w_.drawer->Show(drawer_->IsVisible());
-    ShowExpandPicture(w_.expandPicture, drawer_->IsExpanded());
-    w_.text->SetLabelText(FromUtf8Lenient(drawer_->GetText()));
-    w_.updateAll->Enable(drawer_->IsUpdateButtonEnabled());
-    const bool installing = drawer_->IsInstallActive();
+    const Values values = Read();
+    w_.drawer->Show(values.visible);
+    ShowExpandPicture(w_.expandPicture, values.expanded);
+    w_.text->SetLabelText(FromUtf8Lenient(values.text));
+    w_.updateAll->Enable(values.buttonEnabled);
+    const bool installing = values.installing;
     w_.installRow->Show(installing);
     if (installing) {
         UpdateInstallGauge();

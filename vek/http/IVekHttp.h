@@ -70,6 +70,9 @@ public:
     virtual std::string GetETag() = 0;
     // 0 until a status line has been read.
     virtual int32_t GetResultCode() = 0;
+    // The Content-Range value of a partial answer (206), verbatim; empty when
+    // there was none. VekHttpUtil::ParseContentRange reads it.
+    virtual std::string GetContentRange() = 0;
 
     // Delivers up to length body bytes into buffer; received (may be null)
     // gets the count, also when a time-out cut a chunked read short after some

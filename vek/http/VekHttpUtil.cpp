@@ -7,6 +7,27 @@ namespace {
 
 bool IsUnreserved(uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9'); }
 
+// Strict decimal digits from pos up to the first other byte, with no sign and
+// no overflow; the number reader of numstr skips stray bytes, which is right
+// for lenient headers but not for byte offsets that decide where data goes.
+bool ReadDecimal(const std::string& text, size_t& pos, uint64_t& value) {
+    const size_t start = pos;
+    value = 0;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+        const uint64_t digit = static_cast<uint64_t>(text[pos] - '0');
+        if (value > (UINT64_MAX - digit) / 10) return false;
+        value = value * 10 + digit;
+        ++pos;
+    }
+    return pos > start;
+}
+
+bool Expect(const std::string& text, size_t& pos, char c) {
+    if (pos >= text.size() || text[pos] != c) return false;
+    ++pos;
+    return true;
+}
+
 }  // namespace
 
 std::string VekHttpUtil::Escape(const void* data, size_t length) {
@@ -49,4 +70,23 @@ bool net_parse_url(const std::string& url, std::string& host, uint32_t& port, st
     }
     if (slash != std::string::npos) path = rest.substr(slash);
     return true;
+}
+
+bool VekHttpUtil::ParseContentRange(const std::string& value, uint64_t& first, uint64_t& last, uint64_t& total) {
+    size_t pos = 0;
+    while (pos < value.size() && value[pos] == ' ') ++pos;
+    if (vekm::str_toupper(value.substr(pos, 6)) != "BYTES ") return false;
+    pos += 6;
+    if (!ReadDecimal(value, pos, first) || !Expect(value, pos, '-') || !ReadDecimal(value, pos, last) ||
+        !Expect(value, pos, '/') || last < first) {
+        return false;
+    }
+    if (pos < value.size() && value[pos] == '*') {
+        ++pos;
+        total = 0;
+    } else if (!ReadDecimal(value, pos, total) || total <= last) {
+        return false;
+    }
+    while (pos < value.size() && (value[pos] == ' ' || value[pos] == '\t')) ++pos;
+    return pos == value.size();
 }

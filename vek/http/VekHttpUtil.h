@@ -17,6 +17,12 @@ std::string Escape(const void* data, size_t length);
 // when query is not empty. Null segments give "" whatever the query.
 std::string MakeURI(const std::vector<std::string>* segments, const std::string& query);
 
+// Reads a Content-Range value of the form "bytes FIRST-LAST/TOTAL" (TOTAL may
+// be "*", given back as 0). False for anything else, also for LAST below
+// FIRST or a TOTAL not beyond LAST, so that a caller never trusts a range it
+// would have to guess at.
+bool ParseContentRange(const std::string& value, uint64_t& first, uint64_t& last, uint64_t& total);
+
 }  // namespace VekHttpUtil
 
 // Splits "http://host[:port][/path]". False, with host untouched, unless url

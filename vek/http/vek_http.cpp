@@ -114,6 +114,7 @@ StreamMsg vek_http::StartGetOrHead(const char* method, const std::string& host, 
     resultCode_ = 0;
     lastModified_.clear();
     etag_.clear();
+    contentRange_.clear();
     sendBufOffset_ = 0;
     fillPending_ = false;
 
@@ -240,6 +241,10 @@ bool vek_http::ProcessHeader(const std::string& line) {
     }
     if (StartsWith(upper, "CONTENT-LENGTH")) return ReadSize(line.substr(16), 10, contentLength_);
     if (StartsWith(upper, "CONTENT-ENCODING")) return false;
+    if (StartsWith(upper, "CONTENT-RANGE")) {
+        contentRange_ = line.substr(15);
+        return true;
+    }
     if (StartsWith(upper, "LAST-MODIFIED")) {
         lastModified_ = line.substr(15);
         return true;

@@ -45,6 +45,7 @@ public:
     uint32_t GetContentLength() override { return contentLength_; }
     std::string GetLastModified() override { return lastModified_; }
     std::string GetETag() override { return etag_; }
+    std::string GetContentRange() override { return contentRange_; }
     int32_t GetResultCode() override { return resultCode_; }
 
     StreamMsg Receive(void* buffer, uint32_t length, uint32_t* received, uint32_t timeout_ms) override;
@@ -94,6 +95,7 @@ private:
     int32_t resultCode_ = 0;
     std::string lastModified_;
     std::string etag_;
+    std::string contentRange_;
     // Resuming SendBuf and FillBuf after a time-out.
     size_t sendBufOffset_ = 0;
     bool fillPending_ = false;

@@ -282,6 +282,7 @@ TEST_F(VekHttpScriptedTest, HeaderLinesAreReadByPrefixAndFixedOffset) {
         int32_t code;
         uint32_t length;
         std::string lastModified, etag;
+        std::string contentRange = "";
     };
     const std::string longLine = "X-Long: " + std::string(vek_http::kMaxLineLength, 'a') + "\r\n";
     const Case cases[] = {
@@ -303,6 +304,8 @@ TEST_F(VekHttpScriptedTest, HeaderLinesAreReadByPrefixAndFixedOffset) {
         {"identity coding", "HTTP/1.1 200 OK\r\nContent-Encoding: identity\r\n\r\n", STREAM_MSG_ERROR, 200, 0, "",
          ""},
         {"overlong line", "HTTP/1.1 200 OK\r\n" + longLine + "\r\n", STREAM_MSG_ERROR, 200, 0, "", ""},
+        {"partial content", "HTTP/1.1 206 Partial Content\r\ncontent-range: bytes 5-9/10\r\nContent-Length: 5\r\n\r\n",
+         STREAM_MSG_DONE, 206, 5, "", "", "bytes 5-9/10"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,6 +316,7 @@ TEST_F(VekHttpScriptedTest, HeaderLinesAreReadByPrefixAndFixedOffset) {
         EXPECT_EQ(http().GetContentLength(), c.length);
         EXPECT_EQ(http().GetLastModified(), c.lastModified);
         EXPECT_EQ(http().GetETag(), c.etag);
+        EXPECT_EQ(http().GetContentRange(), c.contentRange);
         if (c.status != STREAM_MSG_DONE) {
             // A refused response stays refused.
             uint32_t got = 77;

@@ -66,4 +66,35 @@ TEST(VekHttpUtilTest, ParseUrlSplitsHostPortAndPath) {
     }
 }
 
+TEST(VekHttpUtilTest, ParseContentRangeTakesOnlyWholeByteRanges) {
+    struct Case {
+        const char* value;
+        bool ok;
+        uint64_t first, last, total;
+    };
+    const Case cases[] = {
+        {"bytes 100-299/300", true, 100, 299, 300},
+        {"Bytes 0-0/1", true, 0, 0, 1},
+        {"bytes 5-9/*", true, 5, 9, 0},
+        {"bytes 10-4/20", false, 0, 0, 0},
+        {"bytes 5-9/9", false, 0, 0, 0},
+        {"bytes */300", false, 0, 0, 0},
+        {"bytes 1x-9/10", false, 0, 0, 0},
+        {"bytes -5-9/10", false, 0, 0, 0},
+        {"items 0-1/2", false, 0, 0, 0},
+        {"bytes 0-1/2 extra", false, 0, 0, 0},
+        {"bytes 0-99999999999999999999/1", false, 0, 0, 0},
+        {"", false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        uint64_t first = 0, last = 0, total = 0;
+        EXPECT_EQ(VekHttpUtil::ParseContentRange(c.value, first, last, total), c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(last, c.last);
+        EXPECT_EQ(total, c.total);
+    }
+}
+
 }  // namespace
