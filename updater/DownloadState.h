@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "updater/BackgroundJob.h"
 #include "updater/IDownloader.h"
 #include "vek/streams/IBlockingStream.h"
 
@@ -28,4 +29,6 @@ struct DownloadState {
     // Hexadecimal SHA-512 text and byte count from the control file section.
     std::string expectedSha512;
     int64_t expectedLength = 0;
+    // Checks length and digest off the window thread while state is 1.
+    std::shared_ptr<BackgroundJob> verification;
 };

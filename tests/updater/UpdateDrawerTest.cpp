@@ -42,6 +42,8 @@ public:
     bool IsDriveUpdateAvailable() override { return driveUpdate; }
     void SetRelaunchArgs(const std::list<std::wstring>&) override {}
     void OnProgramExit() override {}
+    void CancelInstalls() override { ++cancelCalls; }
+    int cancelCalls = 0;
 };
 
 class ScriptedState : public IUpdaterState {
@@ -54,6 +56,8 @@ public:
     InstallState* FindInstall(const std::wstring&) override { return nullptr; }
     void InsertInstall(const std::wstring&, const InstallState&) override {}
     void DeleteInstall(const std::wstring&) override {}
+    std::list<std::wstring> GetInstallKeys() override { return installKeys; }
+    std::list<std::wstring> installKeys;
     bool AnyDownloadOrInstallIsActive() override { return active; }
     bool GetManifestCacheValid() override { return false; }
     void SetManifestCacheValid(bool) override {}

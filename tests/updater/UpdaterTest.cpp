@@ -171,8 +171,9 @@ TEST_F(UpdaterTest, UpdateWithAManagerUpdateDownloadsOnlyTheManager) {
     ASSERT_NE(install, nullptr);
     EXPECT_EQ(install->archivePath, W(h.CachePath("manager-1.0.26.zip")));
     EXPECT_EQ(install->targetFolder, W(h.cache + "/update_manager"));
-    // The verified download became the install, which that same tick
-    // extracted.
+    // The verified download became the install, which extracts on its own
+    // thread while the ticks go on.
+    ASSERT_TRUE(h.ThinkUntil([&] { return Status(UPDATE_PACKAGE_MANAGER) != UPDATE_STATUS_INSTALLING; }));
     EXPECT_EQ(Status(UPDATE_PACKAGE_MANAGER), UPDATE_STATUS_DOWNLOADED);
     EXPECT_EQ(ReadFileBytes(h.CachePath("update_manager/korvid-manager")), Pattern(9000, 3));
     EXPECT_TRUE(PathExists(h.CachePath("update_manager/manager_vistaster.exe")));
@@ -303,11 +304,11 @@ TEST_F(UpdaterTest, UpdateAllPutsTheLauncherOnEveryDriveThatNeedsIt) {
     EXPECT_EQ(h.state->FindInstall(old)->archivePath, W(h.CachePath("launcher_v3.zip")));
     EXPECT_EQ(h.state->FindInstall(old)->targetFolder, old);
 
-    h.updater->Think();  // extracts
+    // Each drive in turn: extraction and manifest on a background job, then
+    // the rescan request.
+    ASSERT_TRUE(h.ThinkUntil([&] { return !h.state->AnyDownloadOrInstallIsActive(); }));
     EXPECT_EQ(ReadFileBytes(h.dir.file("drives/a-old/korvid/launcher.bin")), Pattern(20000));
     EXPECT_EQ(ReadFileBytes(h.dir.file("drives/b-bare/korvid/boot.cfg")), "boot=1\n");
-    EXPECT_EQ(ReadFileBytes(h.dir.file("drives/a-old/korvid/manifest.json.txt")), ManifestText(3, 0, 0));
-    h.updater->Think();  // manifests, rescans
     EXPECT_EQ(ReadFileBytes(h.dir.file("drives/a-old/korvid/manifest.json.txt")), ManifestText(3, 0, 1));
     EXPECT_EQ(ReadFileBytes(h.dir.file("drives/b-bare/korvid/manifest.json.txt")), ManifestText(3, 0, 1));
     EXPECT_FALSE(PathExists(h.dir.file("drives/c-current/korvid/launcher.bin")));
@@ -333,27 +334,32 @@ TEST_F(UpdaterTest, DriveUpdateFailuresAreLoggedAndDropped) {
     std::string korvid = h.dir.file("drives/old/korvid");
     ASSERT_EQ(RunCommand({"/bin/rm", "-r", korvid}).exit_code, 0u);
     h.dir.write("drives/old/korvid", "in the way");
-    h.updater->Think();
+    ASSERT_TRUE(h.ThinkUntil([&] { return h.state->FindInstall(old)->state != INSTALL_PENDING; }));
     EXPECT_EQ(h.state->FindInstall(old)->state, INSTALL_FAILED);
-    EXPECT_EQ(h.worker.errors.size(), 1u);
+    EXPECT_EQ(h.worker.errors, std::list<std::string>{"MkDir failed"});
     h.updater->Think();
     EXPECT_EQ(h.state->FindInstall(old), nullptr);
     EXPECT_TRUE(h.worker.refreshed.empty());
+    EXPECT_EQ(ReadFileBytes(h.dir.file("drives/old/korvid")), "in the way");
 }
 
-TEST_F(UpdaterTest, DriveWhoseManifestCannotBeWrittenIsGivenUpOnce) {
+// The manifest is written last, by the install itself: when it cannot be
+// written, the new files go again and the drive keeps its old ones, so it
+// is offered the update again rather than claiming a version it lacks.
+TEST_F(UpdaterTest, DriveWhoseManifestCannotBeWrittenKeepsItsOldFiles) {
     LauncherIsCurrent();
     std::wstring old = h.AddDrive("old", 3, 0, 0);
+    h.dir.write("drives/old/korvid/boot.cfg", "old boot");
+    ASSERT_EQ(RunCommand({"/bin/rm", h.dir.file("drives/old/korvid/manifest.json.txt")}).exit_code, 0u);
+    h.dir.write("drives/old/korvid/manifest.json.txt/in-the-way", "a folder");
     h.LoadCtrl();
     h.updater->BeginInstallingAllUpdates();
-    InstallState* install = h.state->FindInstall(old);
-    ASSERT_NE(install, nullptr);
-    install->state = INSTALL_EXTRACTED;
-    // The drive lost its korvid folder (pulled out and replaced, say).
-    ASSERT_EQ(RunCommand({"/bin/rm", "-r", h.dir.file("drives/old/korvid")}).exit_code, 0u);
-    h.ThinkTimes(10);
-    EXPECT_EQ(h.worker.errors, std::list<std::string>{"Error during Think() : Unable to create manifest file"});
-    EXPECT_FALSE(h.state->AnyDownloadOrInstallIsActive());
+    ASSERT_NE(h.state->FindInstall(old), nullptr);
+    ASSERT_TRUE(h.ThinkUntil([&] { return !h.state->AnyDownloadOrInstallIsActive(); }));
+    EXPECT_EQ(h.worker.errors, std::list<std::string>{"Unable to create manifest file"});
+    EXPECT_EQ(ReadFileBytes(h.dir.file("drives/old/korvid/boot.cfg")), "old boot");
+    EXPECT_FALSE(PathExists(h.dir.file("drives/old/korvid/launcher.bin")));
+    EXPECT_TRUE(h.worker.refreshed.empty());
 }
 
 TEST_F(UpdaterTest, ManagerBuildForThisPlatformAndChannel) {
