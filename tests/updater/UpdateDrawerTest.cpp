@@ -186,12 +186,29 @@ TEST_F(UpdateDrawerTest, UpdateButtonIsDisabledWhileAnythingIsRecorded)
     EXPECT_TRUE(drawer_->IsUpdateButtonEnabled());
 }
 
-TEST_F(UpdateDrawerTest, UpdateButtonStartsEveryUpdateAndCancelDoesNothing)
+// Cancel used to be accepted and ignored; it now stops what is running.
+TEST_F(UpdateDrawerTest, UpdateButtonStartsEveryUpdateAndCancelStopsThem)
 {
     drawer_->OnUpdateButtonClicked();
     EXPECT_EQ(updater_.beginCalls, 1);
+    EXPECT_EQ(updater_.cancelCalls, 0);
     drawer_->OnInstallCanceled();
     EXPECT_EQ(updater_.beginCalls, 1);
+    EXPECT_EQ(updater_.cancelCalls, 1);
+}
+
+// A drive update shows the install row (its gauge and "Cancel") too; the
+// manager's own install record alone does not add to the manager's status.
+TEST_F(UpdateDrawerTest, InstallRowFollowsDriveUpdates)
+{
+    updater_.manager = UPDATE_STATUS_UNAVAILABLE;
+    state_.active = true;
+    state_.installKeys = {L""};
+    EXPECT_FALSE(drawer_->IsInstallActive());
+    state_.installKeys = {L"/media/a/", L"/media/b/"};
+    EXPECT_TRUE(drawer_->IsInstallActive());
+    state_.installKeys.clear();
+    EXPECT_FALSE(drawer_->IsInstallActive());
 }
 
 TEST_F(UpdateDrawerTest, ProgressIsTheUpdatersForTheManager)
