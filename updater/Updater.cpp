@@ -179,8 +179,11 @@ void Updater::ThinkSteps() {
     }
     ThinkDownload(UPDATE_PACKAGE_MANAGER);
     ThinkDownload(UPDATE_PACKAGE_LAUNCHER);
-    ThinkHelper(std::wstring());
-    for (const std::wstring& root : services_->worker->EnumerateKorvidDriveRootPaths()) ThinkHelper(root);
+    // Every record, not only those of drives the worker still lists: a drive
+    // pulled out during its update must still have its failed record taken
+    // away (and its hold given back), or "Update all" would stay disabled
+    // for the rest of the run. The manager's empty key comes first.
+    for (const std::wstring& key : services_->state->GetInstallKeys()) ThinkHelper(key);
 }
 
 void Updater::ThinkDownload(UpdatePackage package) {

@@ -559,6 +559,21 @@ TEST_F(LargeDriveUpdateTest, DriveBeingScannedIsWaitedFor) {
     EXPECT_EQ(ReadFileBytes(h.dir.file("drives/old/korvid/launcher.bin")), Pattern(20000));
 }
 
+// A drive pulled out during its update is no longer listed by the worker;
+// its record still ends, and the drive is given back.
+TEST_F(UpdaterTest, DrivePulledOutDuringItsUpdateDoesNotHoldUpdatesBack) {
+    LauncherIsCurrent();
+    std::wstring old = h.AddDrive("old", 3, 0, 0);
+    h.LoadCtrl();
+    h.updater->Think();
+    h.updater->BeginInstallingAllUpdates();
+    h.updater->Think();
+    ASSERT_NE(h.state->FindInstall(old), nullptr);
+    h.worker.drives.erase(old);
+    ASSERT_TRUE(h.ThinkUntil([&] { return !h.state->AnyDownloadOrInstallIsActive(); }));
+    EXPECT_TRUE(h.worker.reserved.empty());
+}
+
 TEST_F(UpdaterTest, CancelStopsTheManagerDownloadAndRemovesItsFile) {
     LauncherIsCurrent();
     h.OfferScripted(h.Manager(), 1, 0, 26, managerZip, "manager-1.0.26.zip");
