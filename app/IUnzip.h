@@ -4,16 +4,18 @@
 #include <string>
 
 #include "vek/base/vek_buf.h"
+#include "vek/zip/IVekZipNotify.h"
 
 class IUnzip {
 public:
     // The whole uncompressed member; name compared without regard to ASCII
     // letter case.
     virtual vek_buf ReadFile(const std::string& name) = 0;
-    // Decompresses every member without writing anything.
-    virtual void TestAll() = 0;
-    // Extracts every member below folder.
-    virtual void ExtractAll(const std::wstring& folder) = 0;
+    // Decompresses every member without writing anything. notify may be
+    // null; see IVekZipNotify.h.
+    virtual void TestAll(IVekZipNotify* notify) = 0;
+    // Extracts every member below folder. notify may be null.
+    virtual void ExtractAll(const std::wstring& folder, IVekZipNotify* notify) = 0;
 
     virtual ~IUnzip() = default;
 };

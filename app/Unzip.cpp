@@ -14,8 +14,8 @@ void Unzip::Init() { archive_ = VekUnzipFactory::CreateInstance(archivePath_); }
 
 vek_buf Unzip::ReadFile(const std::string& name) { return archive_->ReadFile(name); }
 
-void Unzip::TestAll() { archive_->TestAll(nullptr); }
+void Unzip::TestAll(IVekZipNotify* notify) { archive_->TestAll(notify); }
 
-void Unzip::ExtractAll(const std::wstring& folder) { archive_->ExtractAll(folder, nullptr); }
+void Unzip::ExtractAll(const std::wstring& folder, IVekZipNotify* notify) { archive_->ExtractAll(folder, notify); }
 
 void Unzip::DeleteInstance() { delete this; }

@@ -19,8 +19,8 @@ public:
     void Init();
 
     vek_buf ReadFile(const std::string& name) override;
-    void TestAll() override;
-    void ExtractAll(const std::wstring& folder) override;
+    void TestAll(IVekZipNotify* notify) override;
+    void ExtractAll(const std::wstring& folder, IVekZipNotify* notify) override;
 
     void DeleteInstance() override;
 

@@ -1,15 +1,17 @@
-// A drive update as the window runs it: the launcher archive (50 MiB of
-// files, some compressible, some not, made with `zip`) is put onto a Korvid
-// drive folder by the updater's ticks. Reported:
-//   - the longest single tick, which is how long the window stops answering
-//     (the extraction happens inside one tick);
+// A 500 MB drive update as the window runs it: the launcher archive (stored
+// members, so that it is quick to make) is put onto a Korvid drive folder
+// while the updater's Think is called once a millisecond, as the window's
+// timer does. The test, extraction and moving into place run on the
+// updater's background job. Reported, each the median of the rounds:
+//   - the longest single Think during the update, which is how long the
+//     window stops answering, against the 100 ms budget and against the
+//     time of the extraction itself (`unzip` of the same archive into the
+//     same kind of folder, measured in the same run);
 //   - the drive update's total time from "Update all" until its record is
-//     gone (extraction, manifest, rescan request);
-//   - `unzip` of the same archive into the same kind of folder, as the
-//     reference, and the ratio of the two.
-// Each figure is the median of several rounds, each into a fresh folder.
+//     gone, against that same `unzip`.
 //
-// Usage: drive_update_bench [folder]   (default: a new folder under /tmp)
+// Usage: drive_update_bench [folder] [MiB]   (default: a new folder under
+// /tmp, 500 MiB)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/IConfig.h"
@@ -47,7 +50,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 3;
+constexpr double kBudgetMs = 100;
+constexpr uint32_t kBigFile = 12u << 20;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -64,9 +69,9 @@ void Run(const std::vector<std::string>& arguments) {
     if (code != 0) throw std::runtime_error(arguments[0] + " failed");
 }
 
-// Firmware-like content: a few large binaries that do not compress, many
-// small text files that do.
-void MakeLauncherTree(const fs::path& root) {
+// Firmware-like content: large binaries that do not compress and a few
+// hundred small text files, mib MiB in all.
+void MakeLauncherTree(const fs::path& root, uint32_t mib) {
     fs::create_directories(root / "korvid" / "bin");
     fs::create_directories(root / "korvid" / "share");
     uint64_t state = 88172645463325252ull;
@@ -76,26 +81,26 @@ void MakeLauncherTree(const fs::path& root) {
         state ^= state << 17;
         return state;
     };
-    for (int i = 0; i < 4; ++i) {
-        std::string data(10u << 20, '\0');
+    auto binary = [&](const fs::path& path, size_t size) {
+        std::string data(size, '\0');
         for (size_t j = 0; j + 8 <= data.size(); j += 8) {
             uint64_t r = next();
             std::copy(reinterpret_cast<char*>(&r), reinterpret_cast<char*>(&r) + 8, &data[j]);
         }
-        std::ofstream(root / "korvid" / "bin" / ("image" + std::to_string(i) + ".bin"), std::ios::binary) << data;
-    }
-    for (int i = 0; i < 400; ++i) {
+        std::ofstream(path, std::ios::binary) << data;
+    };
+    uint64_t left = static_cast<uint64_t>(mib) << 20;
+    for (int i = 0; i < 300; ++i) {
         std::string text;
-        while (text.size() < 48000) text += "option_" + std::to_string(next() % 1000) + " = enabled\n";
+        while (text.size() < 16000) text += "option_" + std::to_string(next() % 1000) + " = enabled\n";
         std::ofstream(root / "korvid" / "share" / ("conf" + std::to_string(i) + ".txt")) << text;
+        left -= std::min<uint64_t>(left, text.size());
     }
-    // Up to the target with one more incompressible file.
-    std::string rest(10u << 20, '\0');
-    for (size_t j = 0; j + 8 <= rest.size(); j += 8) {
-        uint64_t r = next();
-        std::copy(reinterpret_cast<char*>(&r), reinterpret_cast<char*>(&r) + 8, &rest[j]);
+    for (int i = 0; left > 0; ++i) {
+        const size_t size = static_cast<size_t>(std::min<uint64_t>(left, kBigFile));
+        binary(root / "korvid" / "bin" / ("image" + std::to_string(i) + ".bin"), size);
+        left -= size;
     }
-    std::ofstream(root / "korvid" / "bin" / "rest.bin", std::ios::binary) << rest;
 }
 
 class BenchCtrl : public ICtrlFile {
@@ -137,8 +142,9 @@ struct Round {
     int ticks = 0;
 };
 
-// One drive update through the real updater and its real steps.
-Round UpdateDrive(const fs::path& cache, const fs::path& drive) {
+// One drive update through the real updater and its real steps. digest is
+// the archive's SHA-512, as the control file would give it.
+Round UpdateDrive(const fs::path& cache, const fs::path& drive, const std::string& digest) {
     fs::create_directories(drive / "korvid");
     fs::create_directories(drive / "disc");
     std::ofstream(drive / "korvid" / "manifest.json.txt")
@@ -164,7 +170,7 @@ Round UpdateDrive(const fs::path& cache, const fs::path& drive) {
     auto util = UpdaterUtil::CreateInstance(&worker, manifests.get(), unzip.get(), &platform, &files, state.get(),
                                             &config);
     // The archive in the cache folder is the current launcher.
-    ctrl.launcher.sha512 = util->ComputeSHA512String(util->GetLauncherArchivePath());
+    ctrl.launcher.sha512 = digest;
     auto helper = UpdaterUtilHelper::CreateInstance(timer.get(), util.get(), &worker);
     auto injected = UpdaterInjected::CreateInstance(&config, &worker, version.get(), util.get(), helper.get(),
                                                     downloads.get(), &files, &platform, state.get());
@@ -187,12 +193,14 @@ Round UpdateDrive(const fs::path& cache, const fs::path& drive) {
         updater->Think();
         r.longestTickMs = std::max(r.longestTickMs, Ms(Clock::now() - t0));
         ++r.ticks;
+        // The window's timer ticks once a millisecond.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     r.totalMs = Ms(Clock::now() - start);
     if (!worker.errors.empty()) throw std::runtime_error(worker.errors.front());
     if (worker.refreshed.size() != 1) throw std::runtime_error("the drive was not rescanned");
-    fs::path rest = drive / "korvid" / "bin" / "rest.bin";
-    if (!fs::exists(rest) || fs::file_size(rest) != (10u << 20) || !fs::exists(drive / "korvid" / "share" / "conf399.txt")) {
+    fs::path first = drive / "korvid" / "bin" / "image0.bin";
+    if (!fs::exists(first) || fs::file_size(first) != kBigFile || !fs::exists(drive / "korvid" / "share" / "conf299.txt")) {
         throw std::runtime_error("the archive did not reach the drive");
     }
     return r;
@@ -203,25 +211,35 @@ Round UpdateDrive(const fs::path& cache, const fs::path& drive) {
 int main(int argc, char** argv) {
     try {
         fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "korvid-drive-update-bench";
+        const uint32_t mib = argc > 2 ? static_cast<uint32_t>(std::stoul(argv[2])) : 500;
         fs::remove_all(base);
         fs::create_directories(base / "cache");
-        MakeLauncherTree(base / "tree");
+        MakeLauncherTree(base / "tree", mib);
         fs::path archive = base / "cache" / "launcher.zip";
         {
-            // zip stores paths relative to its working folder.
-            std::string script = "cd '" + (base / "tree").string() + "' && /usr/bin/zip -q -r '" + archive.string() +
-                                 "' korvid";
+            // zip stores paths relative to its working folder; -0 stores.
+            std::string script = "cd '" + (base / "tree").string() + "' && /usr/bin/zip -q -0 -r '" +
+                                 archive.string() + "' korvid";
             Run({"/bin/sh", "-c", script});
         }
+        fs::remove_all(base / "tree");
         std::ofstream(base / "cache" / "manifest.json.txt")
             << "{\n\t\"version\": {\n\t\t\"major\": 3,\n\t\t\"minor\": 0,\n\t\t\"build\": 0\n\t}\n}";
-        uint64_t archiveBytes = fs::file_size(archive);
+        const uint64_t archiveBytes = fs::file_size(archive);
+        std::string digest;
+        {
+            BenchConfig config;
+            BenchFiles files;
+            files.cache = vekm::FromUTF8ExW((base / "cache").string());
+            digest = UpdaterUtil::CreateInstance(nullptr, nullptr, nullptr, nullptr, &files, nullptr, nullptr, &config)
+                         ->ComputeSHA512String(vekm::FromUTF8ExW(archive.string()));
+        }
 
         std::vector<double> longest, total, reference;
         int ticks = 0;
         for (int i = 0; i < kRounds; ++i) {
             fs::path drive = base / ("drive" + std::to_string(i));
-            Round r = UpdateDrive(base / "cache", drive);
+            Round r = UpdateDrive(base / "cache", drive, digest);
             longest.push_back(r.longestTickMs);
             total.push_back(r.totalMs);
             ticks = r.ticks;
@@ -234,12 +252,14 @@ int main(int argc, char** argv) {
             reference.push_back(Ms(Clock::now() - t0));
             fs::remove_all(plain);
         }
-        double m = Median(total);
-        double u = Median(reference);
-        std::printf("launcher archive: %.1f MiB\n", archiveBytes / 1048576.0);
-        std::printf("window stops answering (longest tick): %.1f ms\n", Median(longest));
+        const double l = Median(longest);
+        const double m = Median(total);
+        const double u = Median(reference);
+        std::printf("launcher archive: %.1f MiB (stored)\n", archiveBytes / 1048576.0);
+        std::printf("window stops answering (longest Think during the update): %.2f ms\n", l);
+        std::printf("  against the %.0f ms budget: %.3f\n", kBudgetMs, l / kBudgetMs);
+        std::printf("  against the extraction itself (unzip, %.1f ms): %.4f\n", u, l / u);
         std::printf("drive update total: %.1f ms in %d ticks\n", m, ticks);
-        std::printf("unzip of the same archive: %.1f ms\n", u);
         std::printf("ratio drive update / unzip: %.2f\n", m / u);
         fs::remove_all(base);
         return 0;

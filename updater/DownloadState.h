@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "updater/BackgroundJob.h"
 #include "updater/IDownloader.h"
 #include "vek/streams/IBlockingStream.h"
 
@@ -39,4 +40,6 @@ struct DownloadState {
     // Set on a failure that leaves the file and its record for a later
     // attempt instead of removing them.
     bool keepPartial = false;
+    // Checks length and digest off the window thread while state is 1.
+    std::shared_ptr<BackgroundJob> verification;
 };

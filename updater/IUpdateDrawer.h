@@ -15,9 +15,10 @@ public:
     // The drawer's text: collapsed, one status line; expanded, the updater's
     // descriptions, one per line.
     virtual std::string GetText() = 0;
-    // The manager's update is downloading or being extracted.
+    // The manager's update is downloading or being extracted, or drives are
+    // being updated.
     virtual bool IsInstallActive() = 0;
-    // From 0 to 1.
+    // From 0 to 1: the updater's GetUpdateInstallProgress.
     virtual double GetInstallProgress() = 0;
     // The persistent expanded flag of the settings.
     virtual bool IsExpanded() = 0;
@@ -26,7 +27,8 @@ public:
     // No download or install is recorded.
     virtual bool IsUpdateButtonEnabled() = 0;
     virtual void OnUpdateButtonClicked() = 0;
-    // Nothing can be cancelled yet; the call is accepted and ignored.
+    // The install row's "Cancel": the updater's CancelInstalls, after which
+    // the drawer offers the updates again.
     virtual void OnInstallCanceled() = 0;
     // The manager's update waits for a restart: the window closes itself, and
     // the exit hands the update to the relaunch program.

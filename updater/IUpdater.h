@@ -2,6 +2,10 @@
 // The update state machine: keeps the manager, the launcher archive in the
 // cache folder and the Korvid drives up to date from the update control
 // file. Window thread only; the window calls Think on every timer tick.
+// Verification and extraction run on background jobs that Think starts and
+// polls, so no tick waits for them; destroying the updater stops them and
+// waits for them to end (an extraction stops between two blocks and leaves
+// its target as it was).
 //
 // Errors: Think never throws (it logs to the worker's error log).
 // BeginInstallingAllUpdates throws std::runtime_error "Unable to create
@@ -29,8 +33,17 @@ public:
     // is downloading or installing.
     virtual void BeginInstallingAllUpdates() = 0;
     // 0 to 1: the manager download's progress if there is one, else the
-    // launcher archive's, else 0 (the argument is not consulted).
+    // launcher archive's, else that of the installs in progress (the
+    // manager's extraction, or the drives of the last "Update all" taken
+    // together), else 0 (the argument is not consulted).
     virtual double GetUpdateInstallProgress(UpdatePackage package) = 0;
+    // The user's "Cancel": stops the manager's download (and its check) and
+    // every install that has not yet been put into place, removes their
+    // files, and so offers the updates again. Waits for the background jobs
+    // to notice, which they do between two blocks of data. A drive whose new
+    // files were already being moved into place keeps its update. The
+    // launcher archive's own background download is left to finish.
+    virtual void CancelInstalls() = 0;
     // The launcher archive is current and some drive needs it.
     virtual bool IsDriveUpdateAvailable() = 0;
     // Arguments to start the manager again with after a manager update.

@@ -5,6 +5,7 @@
 // DeleteDownload and DeleteInstall throw std::runtime_error "Key cannot be
 // found" when there is no such record; nothing else throws (apart from
 // std::bad_alloc).
+#include <list>
 #include <string>
 
 #include "updater/DownloadState.h"
@@ -24,6 +25,8 @@ public:
     virtual InstallState* FindInstall(const std::wstring& key) = 0;
     virtual void InsertInstall(const std::wstring& key, const InstallState& state) = 0;
     virtual void DeleteInstall(const std::wstring& key) = 0;
+    // The keys of every install recorded, in key order.
+    virtual std::list<std::wstring> GetInstallKeys() = 0;
     // Whether any download or install is recorded, whatever its state.
     virtual bool AnyDownloadOrInstallIsActive() = 0;
     virtual bool GetManifestCacheValid() = 0;

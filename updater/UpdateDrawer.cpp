@@ -77,7 +77,20 @@ std::string UpdateDrawer::GetText()
     return text;
 }
 
-bool UpdateDrawer::IsInstallActive() { return IsInstallActiveHelper(UPDATE_PACKAGE_MANAGER); }
+// The install row also follows a drive update, whose extraction takes a
+// while and can be cancelled.
+bool UpdateDrawer::IsInstallActive()
+{
+    if (IsInstallActiveHelper(UPDATE_PACKAGE_MANAGER)) {
+        return true;
+    }
+    for (const std::wstring& key : state_->GetInstallKeys()) {
+        if (!key.empty()) {
+            return true;
+        }
+    }
+    return false;
+}
 
 double UpdateDrawer::GetInstallProgress() { return updater_->GetUpdateInstallProgress(UPDATE_PACKAGE_MANAGER); }
 
@@ -91,7 +104,7 @@ bool UpdateDrawer::IsUpdateButtonEnabled() { return !state_->AnyDownloadOrInstal
 
 void UpdateDrawer::OnUpdateButtonClicked() { updater_->BeginInstallingAllUpdates(); }
 
-void UpdateDrawer::OnInstallCanceled() {}
+void UpdateDrawer::OnInstallCanceled() { updater_->CancelInstalls(); }
 
 bool UpdateDrawer::IsRestartNeeded() { return ManagerStatus() == UPDATE_STATUS_DOWNLOADED; }
 

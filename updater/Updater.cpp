@@ -7,6 +7,7 @@
 #include "app/IFileUtil.h"
 #include "app/IPlatform.h"
 #include "updater/DownloadResume.h"
+#include "updater/ArchiveInstall.h"
 #include "updater/ICtrlFile.h"
 #include "updater/IDownloaderFactory.h"
 #include "updater/IUpdaterState.h"
@@ -15,6 +16,7 @@
 #include "updater/IVersion.h"
 #include "updater/ManifestNotFoundException.h"
 #include "updater/UpdaterUtil.h"
+#include "vek/files/vek_file.h"
 #include "vek/process/VekProcess.h"
 #include "vek/streams/VekFileStreamFactory.h"
 #include "vek/text/numstr.h"
@@ -29,6 +31,14 @@ const char kUserAgent[] = "KorvidManager";
 // Stands for a launcher archive whose digest cannot be computed; no digest
 // text equals it.
 const char kNoDigest[] = "asdf";
+const wchar_t kManagerFolder[] = L"/update_manager";
+
+std::string Lower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
 
 // The number at the end of the process object's error text ("... code: 2").
 std::string TrailingNumber(const std::string& text) {
@@ -45,6 +55,36 @@ std::shared_ptr<IUpdater> Updater::CreateInstance(UpdaterInjected* services) {
 }
 
 Updater::Updater(UpdaterInjected* services) : services_(services) {}
+
+// The window is closing: every job stops at its next check and is waited
+// for, so no file is left half-written and no drive stays held.
+Updater::~Updater() {
+    try {
+        StopAllJobs();
+    } catch (const std::exception&) {
+        // Nothing may leave a destructor; the jobs' own destructors still
+        // stop and wait for them.
+    }
+}
+
+void Updater::StopAllJobs() {
+    IUpdaterState* state = services_->state;
+    std::list<std::shared_ptr<BackgroundJob>> jobs;
+    for (UpdatePackage package : {UPDATE_PACKAGE_MANAGER, UPDATE_PACKAGE_LAUNCHER}) {
+        DownloadState* download = state->FindDownload(package);
+        if (download && download->verification) jobs.push_back(download->verification);
+    }
+    for (const std::wstring& key : state->GetInstallKeys()) {
+        InstallState* install = state->FindInstall(key);
+        if (install && install->job) jobs.push_back(install->job);
+    }
+    if (leftoverCleanup_) jobs.push_back(leftoverCleanup_);
+    // All are asked first, so that they stop side by side.
+    for (auto& job : jobs) job->Stop();
+    for (auto& job : jobs) job->Wait();
+    for (const std::wstring& root : reservedDrives_) services_->worker->ReleaseDrive(root);
+    reservedDrives_.clear();
+}
 
 void Updater::DeleteInstance() { delete this; }
 
@@ -131,6 +171,12 @@ void Updater::Think() {
 }
 
 void Updater::ThinkSteps() {
+    if (!leftoversChecked_) {
+        if (ICtrlFile* ctrl = GetCtrlFile()) {
+            leftoversChecked_ = true;
+            RemoveManagerLeftovers(ctrl);
+        }
+    }
     if (!launcherDecided_) {
         UpdateStatus status = GetUpdateStatus(UPDATE_PACKAGE_LAUNCHER);
         if (status == UPDATE_STATUS_AVAILABLE) {
@@ -144,8 +190,11 @@ void Updater::ThinkSteps() {
     }
     ThinkDownload(UPDATE_PACKAGE_MANAGER);
     ThinkDownload(UPDATE_PACKAGE_LAUNCHER);
-    ThinkHelper(std::wstring());
-    for (const std::wstring& root : services_->worker->EnumerateKorvidDriveRootPaths()) ThinkHelper(root);
+    // Every record, not only those of drives the worker still lists: a drive
+    // pulled out during its update must still have its failed record taken
+    // away (and its hold given back), or "Update all" would stay disabled
+    // for the rest of the run. The manager's empty key comes first.
+    for (const std::wstring& key : services_->state->GetInstallKeys()) ThinkHelper(key);
 }
 
 void Updater::ThinkDownload(UpdatePackage package) {
@@ -168,13 +217,17 @@ void Updater::ThinkDownload(UpdatePackage package) {
         case DOWNLOAD_VERIFIED:
             if (package == UPDATE_PACKAGE_LAUNCHER) {
                 services_->util->WriteLocalLauncherManifest();
-                launcherArchiveDigest_.clear();
+                // The file was just checked against this very digest; hashing
+                // it again on the window thread would stall the window.
+                launcherArchiveDigest_ = Lower(download->expectedSha512);
                 state->DeleteDownload(package);
             } else {
                 InstallState install;
                 install.archivePath = download->filePath;
-                install.targetFolder = services_->fileUtil->GetCacheDir() + L"/update_manager";
+                install.targetFolder = services_->fileUtil->GetCacheDir() + kManagerFolder;
                 install.state = INSTALL_PENDING;
+                // Files of an older update must not travel with this one.
+                install.freshFolder = true;
                 state->InsertInstall(std::wstring(), install);
                 state->DeleteDownload(package);
             }
@@ -189,32 +242,56 @@ void Updater::ThinkDownload(UpdatePackage package) {
 }
 
 void Updater::ThinkHelper(const std::wstring& key) {
-    IUpdaterState* state = services_->state;
-    InstallState* install = state->FindInstall(key);
+    InstallState* install = services_->state->FindInstall(key);
     if (!install) return;
     switch (install->state) {
         case INSTALL_PENDING:
-            services_->util->ThinkInstaller(install);
+            ThinkPendingInstall(key, install);
             break;
         case INSTALL_EXTRACTED:
             if (key.empty()) break;  // the manager's update waits for the exit
-            try {
-                services_->util->WriteLocalLauncherManifestToPath(key + L"/korvid");
-            } catch (...) {
-                // A drive whose manifest cannot be written (pulled out, read
-                // only) is given up once instead of failing every tick and
-                // keeping "Update all" disabled for the rest of the run.
-                state->DeleteInstall(key);
-                throw;
-            }
-            state->DeleteInstall(key);
-            services_->worker->RefreshDrive(key);
-            services_->helper->InvalidateUpdatableDrivesCache();
+            FinishDriveInstall(key);
             break;
         default:
-            state->DeleteInstall(key);
+            DropInstall(key);
             break;
     }
+}
+
+void Updater::ThinkPendingInstall(const std::wstring& key, InstallState* install) {
+    if (!install->job) {
+        // One extraction at a time: drives share the archive and the disk
+        // bandwidth, and the gauge follows them one after another.
+        if (AnotherInstallRuns(key)) return;
+        if (!key.empty() && !reservedDrives_.count(key)) {
+            // The worker is reading this drive right now: next tick.
+            if (!services_->worker->ReserveDrive(key)) return;
+            reservedDrives_.insert(key);
+        }
+    }
+    services_->util->ThinkInstaller(install);
+}
+
+bool Updater::AnotherInstallRuns(const std::wstring& key) {
+    for (const std::wstring& other : services_->state->GetInstallKeys()) {
+        if (other == key) continue;
+        InstallState* install = services_->state->FindInstall(other);
+        if (install && install->job) return true;
+    }
+    return false;
+}
+
+// The job has put the files and the manifest in place; the worker reads the
+// drive again once it is released.
+void Updater::FinishDriveInstall(const std::wstring& key) {
+    DropInstall(key);
+    services_->helper->InvalidateUpdatableDrivesCache();
+    services_->worker->RefreshDrive(key);
+}
+
+void Updater::DropInstall(const std::wstring& key) {
+    services_->state->DeleteInstall(key);
+    if (reservedDrives_.erase(key)) services_->worker->ReleaseDrive(key);
 }
 
 void Updater::BeginDownload(UpdatePackage package, const CtrlFileUpdateSection* section, const std::wstring& path) {
@@ -322,13 +399,18 @@ void Updater::BeginInstallingAllUpdates() {
         BeginDownload(UPDATE_PACKAGE_MANAGER, section, path);
         return;
     }
-    for (const std::wstring& root : services_->helper->GetKorvidDrivePathsThatNeedUpdate()) {
+    const std::list<std::wstring> roots = services_->helper->GetKorvidDrivePathsThatNeedUpdate();
+    if (roots.empty()) return;
+    const std::string manifest = services_->util->GetLauncherManifestText();
+    for (const std::wstring& root : roots) {
         InstallState install;
         install.archivePath = services_->util->GetLauncherArchivePath();
         install.targetFolder = root;
         install.state = INSTALL_PENDING;
+        install.manifestText = manifest;
         services_->state->InsertInstall(root, install);
     }
+    driveBatch_ = roots.size();
 }
 
 bool Updater::IsDriveUpdateAvailable() {
@@ -345,7 +427,88 @@ double Updater::GetUpdateInstallProgress(UpdatePackage) {
     if (DownloadState* download = services_->state->FindDownload(UPDATE_PACKAGE_LAUNCHER)) {
         return services_->util->GetProgress(download);
     }
-    return 0.0;
+    IUpdaterState* state = services_->state;
+    if (InstallState* install = state->FindInstall(std::wstring())) return services_->util->GetInstallProgress(install);
+    // Drives of one "Update all": those done count whole, the one under way
+    // by its job.
+    double remaining = 0;
+    size_t left = 0;
+    for (const std::wstring& key : state->GetInstallKeys()) {
+        ++left;
+        remaining += 1.0 - services_->util->GetInstallProgress(state->FindInstall(key));
+    }
+    if (left == 0 || driveBatch_ < left) return 0.0;
+    return (static_cast<double>(driveBatch_) - remaining) / static_cast<double>(driveBatch_);
+}
+
+void Updater::CancelInstalls() {
+    IUpdaterState* state = services_->state;
+    if (state->FindDownload(UPDATE_PACKAGE_MANAGER)) DropDownload(UPDATE_PACKAGE_MANAGER);
+    std::list<std::wstring> keys = state->GetInstallKeys();
+    for (const std::wstring& key : keys) {
+        InstallState* install = state->FindInstall(key);
+        if (install->job) install->job->Stop();
+    }
+    for (const std::wstring& key : keys) {
+        InstallState* install = state->FindInstall(key);
+        // The manager's extracted update only waits for the exit, which is
+        // already under way.
+        if (key.empty() && install->state == INSTALL_EXTRACTED) continue;
+        if (install->job) {
+            std::shared_ptr<BackgroundJob> job = std::move(install->job);
+            job->Wait();
+            // A job that had begun to move files finishes its drive; one that
+            // stopped failed only because it was asked to, which is no error
+            // to log.
+            if (job->Succeeded()) install->state = INSTALL_EXTRACTED;
+        }
+        if (!key.empty() && install->state == INSTALL_EXTRACTED) {
+            FinishDriveInstall(key);
+            continue;
+        }
+        const std::wstring archive = install->archivePath;
+        DropInstall(key);
+        // The manager's archive was this update's alone; the launcher archive
+        // stays, it is the cache's current one.
+        if (key.empty() && services_->fileUtil->FileExists(archive)) services_->fileUtil->Delete(archive);
+    }
+    driveBatch_ = 0;
+    services_->helper->InvalidateUpdatableDrivesCache();
+}
+
+void Updater::DropDownload(UpdatePackage package) {
+    IUpdaterState* state = services_->state;
+    DownloadState* download = state->FindDownload(package);
+    if (download->verification) {
+        download->verification->Stop();
+        download->verification->Wait();
+    }
+    const std::wstring path = download->filePath;
+    // Dropping the downloader closes its connection.
+    state->DeleteDownload(package);
+    if (services_->fileUtil->FileExists(path)) services_->fileUtil->Delete(path);
+}
+
+void Updater::RemoveManagerLeftovers(ICtrlFile* ctrl) {
+    IUpdaterState* state = services_->state;
+    if (state->FindDownload(UPDATE_PACKAGE_MANAGER) || state->FindInstall(std::wstring())) return;
+    if (services_->util->IsUpdateAvailable(UPDATE_PACKAGE_MANAGER, services_->version)) return;
+    const CtrlFileUpdateSection* section =
+        ctrl->GetManagerUpdateSection(services_->config->GetQuality(), services_->platform->GetPlatform());
+    const std::wstring cache = services_->fileUtil->GetCacheDir();
+    const std::wstring folder = cache + kManagerFolder;
+    std::wstring archive;
+    if (!section->url.empty()) archive = cache + L"/" + vekm::FromUTF8ExW(vekm::get_file_from_path(section->url));
+    const std::wstring launcher = services_->util->GetLauncherArchivePath();
+    if (archive == launcher || archive == cache + L"/") archive.clear();
+    leftoverCleanup_ = BackgroundJob::Start([folder, archive](IJobControl&) {
+        if (vek_is_link(folder)) {
+            vek_delete(folder);
+        } else if (!vek_can_replace(folder)) {
+            ArchiveInstall::RemoveTree(folder);
+        }
+        if (!archive.empty() && vek_file_exists(archive)) vek_delete(archive);
+    });
 }
 
 std::list<std::string> Updater::GetUpdatesDescription() {

@@ -2,11 +2,14 @@
 // See IUpdater.h for the contract.
 #include <list>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "updater/DownloadOptions.h"
 #include "updater/DownloadState.h"
+#include "updater/BackgroundJob.h"
 #include "updater/IUpdater.h"
+#include "updater/InstallState.h"
 #include "updater/UpdaterInjected.h"
 #include "vek/base/VekDeleter.h"
 
@@ -27,16 +30,30 @@ public:
     bool IsDriveUpdateAvailable() override;
     void SetRelaunchArgs(const std::list<std::wstring>& args) override;
     void OnProgramExit() override;
+    void CancelInstalls() override;
 
     void DeleteInstance() override;
 
 private:
     explicit Updater(UpdaterInjected* services);
-    ~Updater() override = default;
+    ~Updater() override;
 
     void ThinkSteps();
     void ThinkDownload(UpdatePackage package);
     void ThinkHelper(const std::wstring& key);
+    // Starts (or goes on with) the install of key, one at a time, holding a
+    // drive against the worker's scans while its job runs.
+    void ThinkPendingInstall(const std::wstring& key, InstallState* install);
+    void FinishDriveInstall(const std::wstring& key);
+    void DropInstall(const std::wstring& key);
+    bool AnotherInstallRuns(const std::wstring& key);
+    // Stops the download of package, closes and deletes its file.
+    void DropDownload(UpdatePackage package);
+    void StopAllJobs();
+    // Once per run, when the running manager is the published one: the
+    // update folder and archive of the update that brought it are no longer
+    // needed (the relaunch program has copied them).
+    void RemoveManagerLeftovers(ICtrlFile* ctrl);
     void BeginUpdatingLauncherArchive();
     // Creates the file and records a download of package from section.
     void BeginDownload(UpdatePackage package, const CtrlFileUpdateSection* section, const std::wstring& path);
@@ -52,4 +69,10 @@ private:
     bool launcherDecided_ = false;
     std::string launcherArchiveDigest_;
     std::list<std::wstring> relaunchArgs_;
+    // Drives held against the worker (IWorker::ReserveDrive).
+    std::set<std::wstring> reservedDrives_;
+    // Drives in the last "Update all", for the progress of them together.
+    size_t driveBatch_ = 0;
+    bool leftoversChecked_ = false;
+    std::shared_ptr<BackgroundJob> leftoverCleanup_;
 };

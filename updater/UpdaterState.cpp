@@ -30,6 +30,12 @@ void UpdaterState::DeleteInstall(const std::wstring& key) {
     if (installs_.erase(key) == 0) throw std::runtime_error("Key cannot be found");
 }
 
+std::list<std::wstring> UpdaterState::GetInstallKeys() {
+    std::list<std::wstring> keys;
+    for (const auto& install : installs_) keys.push_back(install.first);
+    return keys;
+}
+
 bool UpdaterState::AnyDownloadOrInstallIsActive() { return !downloads_.empty() || !installs_.empty(); }
 
 bool UpdaterState::GetManifestCacheValid() { return manifestCacheValid_; }

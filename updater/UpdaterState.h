@@ -18,6 +18,7 @@ public:
     InstallState* FindInstall(const std::wstring& key) override;
     void InsertInstall(const std::wstring& key, const InstallState& state) override;
     void DeleteInstall(const std::wstring& key) override;
+    std::list<std::wstring> GetInstallKeys() override;
     bool AnyDownloadOrInstallIsActive() override;
     bool GetManifestCacheValid() override;
     void SetManifestCacheValid(bool valid) override;

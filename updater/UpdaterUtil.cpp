@@ -9,12 +9,14 @@
 #include "app/IUnzipFactory.h"
 #include "updater/DownloadRefused.h"
 #include "updater/DownloadResume.h"
+#include "updater/ArchiveInstall.h"
 #include "updater/ICtrlFile.h"
 #include "updater/IManifestFactory.h"
 #include "updater/IUpdaterState.h"
 #include "updater/Manifest.h"
 #include "updater/ManifestNotFoundException.h"
 #include "updater/Version.h"
+#include "vek/streams/FileReplacer.h"
 #include "vek/streams/StreamHelpers.h"
 #include "vek/streams/VekFileStreamFactory.h"
 #include "vek/crypto/VekSha512.h"
@@ -27,24 +29,57 @@
 namespace {
 
 const wchar_t kManifestName[] = L"manifest.json.txt";
+const wchar_t kManifestTempSuffix[] = L".tmp";
 constexpr uint32_t kHashBlock = 4096;
+// How many blocks go by between two looks at the job's control.
+constexpr uint32_t kBlocksPerReport = 256;
+const char kVerificationStopped[] = "Verification stopped";
 
 // The 64 SHA-512 digest bytes of everything from the stream's position on,
 // read block by block so that an archive of any size takes one block of
 // memory; "" when SHA-512 is not available. length receives the bytes read.
-std::string StreamSha512(IBlockingStream* stream, uint64_t& length) {
+// With a control (on a background job), progress is reported against
+// expected bytes and a stop throws.
+std::string StreamSha512(IBlockingStream* stream, uint64_t& length, IJobControl* control = nullptr,
+                         uint64_t expected = 0) {
     VekSha512 sha;
     std::string block(kHashBlock, '\0');
     length = 0;
-    for (;;) {
+    for (uint32_t n = 1;; ++n) {
         const uint32_t got = stream->Read(&block[0], kHashBlock);
         sha.Update(block.data(), got);
         length += got;
         if (got < kHashBlock) break;
+        if (control && n % kBlocksPerReport == 0) {
+            if (control->ShouldStop()) throw std::runtime_error(kVerificationStopped);
+            if (expected > 0) control->SetProgress(static_cast<double>(length) / static_cast<double>(expected));
+        }
     }
     uint8_t digest[VekSha512::kDigestSize];
     if (!sha.Finish(digest)) return std::string();
     return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
+}
+
+// The check of a transferred download, on its background job: the file's
+// length, then its digest, each against the control file's word.
+void CheckDownload(IBlockingStream* file, int64_t expectedLength, const std::string& expectedSha512,
+                   IJobControl& control) {
+    const uint64_t length = file->GetLength();
+    if (expectedLength < 0 || length != static_cast<uint64_t>(expectedLength)) {
+        throw std::runtime_error("Length of the downloaded file (" +
+                                 numstr::ToStr(static_cast<unsigned long long>(length)) +
+                                 ") does not match expected length (" +
+                                 numstr::ToStr(static_cast<long long>(expectedLength)) + ")");
+    }
+    std::string actual;
+    uint64_t hashed = 0;
+    if (file->Seek(0, VEK_SEEK_START)) actual = StreamSha512(file, hashed, &control, length);
+    std::string expected;
+    // Digests compare as bytes, so the control file may write its hexadecimal
+    // digits in either case; text that is not a whole digest never matches.
+    const bool matches =
+        hashed == length && UpdaterUtil::DigestFromHex(expectedSha512, expected) && actual == expected;
+    if (!matches) throw std::runtime_error("SHA512 of downloaded file does not match expected SHA512");
 }
 
 }  // namespace
@@ -167,28 +202,27 @@ void UpdaterUtil::DropResumeRecord(DownloadState* download) {
     if (!download->resumePath.empty()) DownloadResume::Remove(fileUtil_, download->resumePath);
 }
 
+// Hashing a large archive takes longer than a tick may: the check runs on a
+// background job, which holds its own reference to the file, and the window
+// thread leaves the file alone until the job has finished.
 void UpdaterUtil::Verify(DownloadState* download) {
-    IBlockingStream* file = download->fileView;
-    if (!file) {
-        Fail(download, "Downloaded file is not open");
+    if (!download->verification) {
+        if (!download->fileView) {
+            Fail(download, "Downloaded file is not open");
+            return;
+        }
+        std::shared_ptr<IBlockingStream> file = download->file;
+        const int64_t length = download->expectedLength;
+        const std::string sha512 = download->expectedSha512;
+        download->verification = BackgroundJob::Start(
+            [file, length, sha512](IJobControl& control) { CheckDownload(file.get(), length, sha512, control); });
         return;
     }
-    uint64_t length = file->GetLength();
-    if (download->expectedLength < 0 || length != static_cast<uint64_t>(download->expectedLength)) {
-        Fail(download, "Length of the downloaded file (" + numstr::ToStr(static_cast<unsigned long long>(length)) +
-                           ") does not match expected length (" +
-                           numstr::ToStr(static_cast<long long>(download->expectedLength)) + ")");
-        return;
-    }
-    std::string actual;
-    uint64_t hashed = 0;
-    if (file->Seek(0, VEK_SEEK_START)) actual = StreamSha512(file, hashed);
-    std::string expected;
-    // Digests compare as bytes, so the control file may write its hexadecimal
-    // digits in either case; text that is not a whole digest never matches.
-    bool matches = hashed == length && DigestFromHex(download->expectedSha512, expected) && actual == expected;
-    if (!matches) {
-        Fail(download, "SHA512 of downloaded file does not match expected SHA512");
+    if (!download->verification->IsFinished()) return;
+    std::shared_ptr<BackgroundJob> job = std::move(download->verification);
+    job->Wait();
+    if (!job->Succeeded()) {
+        Fail(download, job->GetError());
         return;
     }
     download->state = DOWNLOAD_VERIFIED;
@@ -203,16 +237,44 @@ void UpdaterUtil::Fail(DownloadState* download, const std::string& message) {
 
 void UpdaterUtil::ThinkInstaller(InstallState* install) {
     if (install->state != INSTALL_PENDING) return;
+    if (!install->job) {
+        StartInstall(install);
+    } else if (install->job->IsFinished()) {
+        FinishInstall(install);
+    }
+}
+
+void UpdaterUtil::StartInstall(InstallState* install) {
+    ArchiveInstall::Request request;
+    request.archivePath = install->archivePath;
+    request.folder = install->targetFolder;
+    request.manifestText = install->manifestText;
+    request.freshFolder = install->freshFolder;
+    // The factory is stateless and outlives the records (and so the job).
+    IUnzipFactory* unzip = unzipFactory_;
     try {
-        std::shared_ptr<IUnzip> archive = unzipFactory_->CreateUnzipInstance(install->archivePath);
-        // A damaged archive is refused before anything is written.
-        archive->TestAll();
-        archive->ExtractAll(install->targetFolder);
-        install->state = INSTALL_EXTRACTED;
+        install->job = BackgroundJob::Start(
+            [unzip, request](IJobControl& control) { ArchiveInstall::Run(unzip, request, control); });
     } catch (const std::exception& e) {
         install->state = INSTALL_FAILED;
         worker_->LogError(e.what());
     }
+}
+
+void UpdaterUtil::FinishInstall(InstallState* install) {
+    std::shared_ptr<BackgroundJob> job = std::move(install->job);
+    job->Wait();
+    if (job->Succeeded()) {
+        install->state = INSTALL_EXTRACTED;
+    } else {
+        install->state = INSTALL_FAILED;
+        worker_->LogError(job->GetError());
+    }
+}
+
+double UpdaterUtil::GetInstallProgress(const InstallState* install) {
+    if (install->state == INSTALL_EXTRACTED) return 1.0;
+    return install->job ? install->job->GetProgress() : 0.0;
 }
 
 double UpdaterUtil::GetProgress(const DownloadState* download) {
@@ -239,19 +301,16 @@ std::shared_ptr<IManifest> UpdaterUtil::GetLocalLauncherManifest() {
     return manifest;
 }
 
+// A manifest cut short would claim nothing readable, and one emptied first
+// would claim nothing at all: the new text replaces the old in one step.
 void UpdaterUtil::WriteManifest(const std::wstring& path, IManifest* manifest) {
-    std::shared_ptr<IBlockingStream> file;
-    try {
-        file = fileUtil_->Create(path);
-    } catch (const std::exception&) {
-        file.reset();
-    }
-    if (!file) throw std::runtime_error("Unable to create manifest file");
-    std::string text = manifest->Serialize();
-    // A manifest cut short would claim nothing readable; say so rather than
-    // report the drive as updated.
-    if (file->Write(text.data(), static_cast<uint32_t>(text.size())) != text.size()) {
-        throw std::runtime_error("Unable to write manifest file");
+    switch (FileReplacer::Replace(path, path + kManifestTempSuffix, manifest->Serialize())) {
+        case FileReplacer::Result::Done:
+            return;
+        case FileReplacer::Result::CannotCreate:
+            throw std::runtime_error("Unable to create manifest file");
+        default:
+            throw std::runtime_error("Unable to write manifest file");
     }
 }
 
@@ -268,6 +327,14 @@ void UpdaterUtil::WriteLocalLauncherManifestToPath(const std::wstring& folder) {
                                 static_cast<uint32_t>(section->build));
     std::shared_ptr<IManifest> manifest = manifestFactory_->CreateManifest(version.get());
     WriteManifest(folder + L"/" + kManifestName, manifest.get());
+}
+
+std::string UpdaterUtil::GetLauncherManifestText() {
+    const CtrlFileUpdateSection* section = LauncherSection();
+    std::shared_ptr<IVersion> version =
+        Version::CreateInstance(static_cast<uint32_t>(section->major), static_cast<uint32_t>(section->minor),
+                                static_cast<uint32_t>(section->build));
+    return manifestFactory_->CreateManifest(version.get())->Serialize();
 }
 
 void UpdaterUtil::WriteLocalLauncherManifest() {

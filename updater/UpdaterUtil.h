@@ -34,6 +34,8 @@ public:
     void ThinkDownloader(DownloadState* download) override;
     void ThinkInstaller(InstallState* install) override;
     double GetProgress(const DownloadState* download) override;
+    double GetInstallProgress(const InstallState* install) override;
+    std::string GetLauncherManifestText() override;
     std::shared_ptr<IManifest> GetLocalLauncherManifest() override;
     void WriteLocalLauncherManifest() override;
     void WriteLocalLauncherManifestToPath(const std::wstring& folder) override;
@@ -52,6 +54,8 @@ private:
     void KeepResumeRecord(DownloadState* download, const std::string& validator);
     void DropResumeRecord(DownloadState* download);
     void Verify(DownloadState* download);
+    void StartInstall(InstallState* install);
+    void FinishInstall(InstallState* install);
     void Fail(DownloadState* download, const std::string& message);
     // The channel's launcher section; throws when there is no control file.
     const CtrlFileUpdateSection* LauncherSection();

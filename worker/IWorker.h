@@ -21,6 +21,9 @@ using BoardAddressMap = std::map<std::string, uint32_t>;
 
 class IWorker {
 public:
+    static constexpr const char* kDriveBusy =
+        "The Korvid drive is being updated.  Save again once the update has finished.";
+
     // The published update control file; null until it has been loaded and for
     // the whole run when loading failed. Stays valid until the worker is gone.
     virtual ICtrlFile* GetCtrlFileInstance() = 0;
@@ -36,9 +39,9 @@ public:
     // Writes the policy held by the drive record of this root (callers pass
     // that same object) to the drive's disc/policy.json.txt, replacing the
     // file as a whole, and records the text as saved. Throws
-    // std::runtime_error "SavePolicy cannot find drive root" or "Error writing
-    // policy file"; on failure the file on the drive and the saved text are
-    // unchanged.
+    // std::runtime_error "SavePolicy cannot find drive root", "Error writing
+    // policy file" or kDriveBusy (the drive is being updated); on failure the
+    // file on the drive and the saved text are unchanged.
     virtual void SavePolicy(std::shared_ptr<IPolicy> policy, const std::wstring& root) = 0;
     // Boards heard on the network, and a counter raised by one for every
     // board added or removed, so the window can tell cheaply that the list
@@ -56,6 +59,18 @@ public:
     // Text received from the connected board since the previous call.
     virtual std::string GetKorvidDeviceLog() = 0;
     virtual bool DiscAndPlayerIDsSuccessfullyLoaded() = 0;
+    // The updater holds a drive while it puts the launcher archive onto it:
+    // the worker then neither scans the drive (it waits for a pass after the
+    // release) nor saves its policy (SavePolicy throws kDriveBusy). Answers
+    // false, holding nothing, while the worker thread is reading that drive
+    // right now; the caller tries again later. A worker that never touches
+    // drives has nothing to guard.
+    virtual bool ReserveDrive(const std::wstring& root) {
+        (void)root;
+        return true;
+    }
+    // Ends a hold of ReserveDrive; a root not held is ignored.
+    virtual void ReleaseDrive(const std::wstring& root) { (void)root; }
     // Appends one message to the error log.
     virtual void LogError(const std::string& message) = 0;
     // Every message logged since the previous call, oldest first; the log is

@@ -66,6 +66,8 @@ public:
     uint32_t GetKorvidDriveInfoChangeCount() override;
     void AttachToKorvidDevice(const std::string& address) override;
     std::string GetKorvidDeviceLog() override;
+    bool ReserveDrive(const std::wstring& root) override;
+    void ReleaseDrive(const std::wstring& root) override;
     void LogError(const std::string& message) override;
     std::list<std::string> GetErrorLog() override;
 
@@ -128,6 +130,9 @@ private:
     void FindDrives();
     void ScanDrives();
     DriveInfo ScanDrive(const std::wstring& root);
+    // Marks root as being scanned unless the updater holds it.
+    bool BeginScan(const std::wstring& root);
+    void EndScan();
     void ReadDiscFolder(DriveInfo& drive);
     void CreateMissingPolicyFile(DriveInfo& drive);
     void ReadManifest(DriveInfo& drive);
@@ -175,6 +180,10 @@ private:
     std::map<uint32_t, std::string> playerNames_;
     DriveInfoMap drives_;
     uint32_t drivesChangeCount_ = 0;
+    // Drives the updater holds (ReserveDrive), and the drive the worker
+    // thread is scanning right now (empty: none).
+    DriveRootSet reservedDrives_;
+    std::wstring scanningRoot_;
     std::list<std::string> errorLog_;
 
     // Boards, guarded by mutex_.

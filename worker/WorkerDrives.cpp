@@ -8,6 +8,7 @@
 #include "app/IFileUtil.h"
 #include "policy/IPolicyFactory.h"
 #include "policy/Policy.h"
+#include "updater/ArchiveInstall.h"
 #include "updater/Manifest.h"
 #include "vek/streams/FileReplacer.h"
 #include "vek/streams/StreamHelpers.h"
@@ -107,11 +108,15 @@ void Worker::ScanDrives() {
     DriveInfoMap added;
     for (const std::wstring& root : roots) {
         if (known.count(root)) continue;
+        // A drive being updated is left unknown, so a pass after the update
+        // reads it whole.
+        if (!BeginScan(root)) continue;
         try {
             added.insert_or_assign(root, ScanDrive(root));
         } catch (const std::exception& e) {
             LogError(std::string("Unexpected exception: ") + e.what());
         }
+        EndScan();
     }
     std::vector<std::wstring> removed;
     for (const std::wstring& root : known) {
@@ -124,7 +129,33 @@ void Worker::ScanDrives() {
     if (!removed.empty() || !added.empty()) ++drivesChangeCount_;
 }
 
+bool Worker::BeginScan(const std::wstring& root) {
+    auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+    if (reservedDrives_.count(root)) return false;
+    scanningRoot_ = root;
+    return true;
+}
+
+void Worker::EndScan() {
+    auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+    scanningRoot_.clear();
+}
+
+bool Worker::ReserveDrive(const std::wstring& root) {
+    auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+    if (scanningRoot_ == root) return false;
+    reservedDrives_.insert(root);
+    return true;
+}
+
+void Worker::ReleaseDrive(const std::wstring& root) {
+    auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+    reservedDrives_.erase(root);
+}
+
 DriveInfo Worker::ScanDrive(const std::wstring& root) {
+    // What an update cut short by a crash or a pulled drive left behind.
+    ArchiveInstall::RemoveStale(root);
     DriveInfo drive;
     drive.rootPath = root;
     drive.policy = policyFactory_->CreateEmpty();
@@ -223,6 +254,7 @@ void Worker::SavePolicy(std::shared_ptr<IPolicy> /*policy*/, const std::wstring&
     auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
     auto drive = drives_.find(root);
     if (drive == drives_.end()) throw std::runtime_error("SavePolicy cannot find drive root");
+    if (reservedDrives_.count(root)) throw std::runtime_error(kDriveBusy);
     const std::string text = drive->second.policy->SerializeToJson();
     const std::wstring path = PolicyPath(root);
     if (FileReplacer::Replace(path, path + kPolicyTempSuffix, text) != FileReplacer::Result::Done) {

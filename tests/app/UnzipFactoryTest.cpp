@@ -24,8 +24,8 @@ TEST(UnzipFactoryTest, ReadsTestsAndExtractsAnArchive) {
     auto factory = UnzipFactory::CreateInstance();
     auto unzip = factory->CreateUnzipInstance(vekm::FromUTF8ExW(archive));
     EXPECT_EQ(Text(unzip->ReadFile("control.json.KEY")), "key bytes");
-    EXPECT_NO_THROW(unzip->TestAll());
-    unzip->ExtractAll(vekm::FromUTF8ExW(dir.file("out")));
+    EXPECT_NO_THROW(unzip->TestAll(nullptr));
+    unzip->ExtractAll(vekm::FromUTF8ExW(dir.file("out")), nullptr);
     EXPECT_EQ(ReadFileBytes(dir.file("out/sub/b.txt")), "bee");
     EXPECT_THROW_MSG(unzip->ReadFile("missing"), "ReadFile failed");
 }

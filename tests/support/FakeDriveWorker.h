@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -35,6 +36,15 @@ public:
     void AttachToKorvidDevice(const std::string&) override {}
     std::string GetKorvidDeviceLog() override { return {}; }
     bool DiscAndPlayerIDsSuccessfullyLoaded() override { return true; }
+    // Drives held by the updater; a root in busy is being scanned and
+    // refuses the hold.
+    bool ReserveDrive(const std::wstring& root) override {
+        if (busy.count(root)) return false;
+        reserved.insert(root);
+        ++reservations;
+        return true;
+    }
+    void ReleaseDrive(const std::wstring& root) override { reserved.erase(root); }
     void LogError(const std::string& message) override { errors.push_back(message); }
     std::list<std::string> GetErrorLog() override {
         std::list<std::string> out;
@@ -46,6 +56,9 @@ public:
     DriveInfoMap drives;
     std::list<std::string> errors;
     std::vector<std::wstring> refreshed;
+    std::set<std::wstring> reserved;
+    std::set<std::wstring> busy;
+    int reservations = 0;
 };
 
 }  // namespace korvid_test

@@ -125,6 +125,7 @@ public:
     bool IsDriveUpdateAvailable() override { return false; }
     void SetRelaunchArgs(const std::list<std::wstring>&) override {}
     void OnProgramExit() override {}
+    void CancelInstalls() override {}
 };
 
 // The drawer model's answers as the test sets them, with the reads and the

@@ -42,6 +42,8 @@ public:
     bool IsDriveUpdateAvailable() override { return driveUpdate; }
     void SetRelaunchArgs(const std::list<std::wstring>&) override {}
     void OnProgramExit() override {}
+    void CancelInstalls() override { ++cancelCalls; }
+    int cancelCalls = 0;
 };
 
 class ScriptedState : public IUpdaterState {
@@ -54,6 +56,8 @@ public:
     InstallState* FindInstall(const std::wstring&) override { return nullptr; }
     void InsertInstall(const std::wstring&, const InstallState&) override {}
     void DeleteInstall(const std::wstring&) override {}
+    std::list<std::wstring> GetInstallKeys() override { return installKeys; }
+    std::list<std::wstring> installKeys;
     bool AnyDownloadOrInstallIsActive() override { return active; }
     bool GetManifestCacheValid() override { return false; }
     void SetManifestCacheValid(bool) override {}
@@ -182,12 +186,29 @@ TEST_F(UpdateDrawerTest, UpdateButtonIsDisabledWhileAnythingIsRecorded)
     EXPECT_TRUE(drawer_->IsUpdateButtonEnabled());
 }
 
-TEST_F(UpdateDrawerTest, UpdateButtonStartsEveryUpdateAndCancelDoesNothing)
+// Cancel used to be accepted and ignored; it now stops what is running.
+TEST_F(UpdateDrawerTest, UpdateButtonStartsEveryUpdateAndCancelStopsThem)
 {
     drawer_->OnUpdateButtonClicked();
     EXPECT_EQ(updater_.beginCalls, 1);
+    EXPECT_EQ(updater_.cancelCalls, 0);
     drawer_->OnInstallCanceled();
     EXPECT_EQ(updater_.beginCalls, 1);
+    EXPECT_EQ(updater_.cancelCalls, 1);
+}
+
+// A drive update shows the install row (its gauge and "Cancel") too; the
+// manager's own install record alone does not add to the manager's status.
+TEST_F(UpdateDrawerTest, InstallRowFollowsDriveUpdates)
+{
+    updater_.manager = UPDATE_STATUS_UNAVAILABLE;
+    state_.active = true;
+    state_.installKeys = {L""};
+    EXPECT_FALSE(drawer_->IsInstallActive());
+    state_.installKeys = {L"/media/a/", L"/media/b/"};
+    EXPECT_TRUE(drawer_->IsInstallActive());
+    state_.installKeys.clear();
+    EXPECT_FALSE(drawer_->IsInstallActive());
 }
 
 TEST_F(UpdateDrawerTest, ProgressIsTheUpdatersForTheManager)

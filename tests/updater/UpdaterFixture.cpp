@@ -127,11 +127,18 @@ std::wstring UpdaterHarness::AddDrive(const std::string& name, int major, int mi
 }
 
 bool UpdaterHarness::ThinkUntil(const std::function<bool()>& pred, int max) {
-    for (int i = 0; i < max; ++i) {
+    return TicksUntil([&] { updater->Think(); }, pred, max);
+}
+
+bool TicksUntil(const std::function<void()>& tick, const std::function<bool()>& pred, int maxSeconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(maxSeconds);
+    for (int i = 1;; ++i) {
         if (pred()) return true;
-        updater->Think();
+        if (std::chrono::steady_clock::now() > deadline) return pred();
+        tick();
+        // Background jobs need the processor too; ticks alone would spin.
+        if (i % 64 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return pred();
 }
 
 }  // namespace korvid_test

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <thread>
 #include <functional>
 #include <list>
 #include <map>
@@ -109,8 +111,10 @@ private:
     public:
         explicit Archive(std::shared_ptr<IVekUnzip> reader) : reader_(std::move(reader)) {}
         vek_buf ReadFile(const std::string& name) override { return reader_->ReadFile(name); }
-        void TestAll() override { reader_->TestAll(nullptr); }
-        void ExtractAll(const std::wstring& folder) override { reader_->ExtractAll(folder, nullptr); }
+        void TestAll(IVekZipNotify* notify) override { reader_->TestAll(notify); }
+        void ExtractAll(const std::wstring& folder, IVekZipNotify* notify) override {
+            reader_->ExtractAll(folder, notify);
+        }
 
     private:
         std::shared_ptr<IVekUnzip> reader_;
@@ -205,6 +209,9 @@ std::string ZipBytes(const TempDir& dir, const std::vector<ZipMember>& members);
 
 std::string ManifestText(uint32_t major, uint32_t minor, uint32_t build);
 
+// Calls tick until pred holds; false once maxSeconds have passed.
+bool TicksUntil(const std::function<void()>& tick, const std::function<bool()>& pred, int maxSeconds = 60);
+
 class UpdaterHarness {
 public:
     UpdaterHarness();
@@ -243,8 +250,9 @@ public:
     // what the recorders saw is forgotten.
     void NewRun();
 
-    // Ticks until pred holds; false after max ticks.
-    bool ThinkUntil(const std::function<bool()>& pred, int max = 100000);
+    // Ticks until pred holds; false once maxSeconds have passed (a bound for
+    // a hung test, not a measure: background jobs take what they take).
+    bool ThinkUntil(const std::function<bool()>& pred, int maxSeconds = 60);
     void ThinkTimes(int n) {
         for (int i = 0; i < n; ++i) updater->Think();
     }

@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <filesystem>
+#include <map>
 #include <thread>
 
 #include "support/Matchers.h"
 #include "updater/Downloader.h"
+#include "updater/UpdateDrawer.h"
 #include "updater/UpdaterFixture.h"
 #include "vek/base/vek_msgbox.h"
 
@@ -171,8 +174,9 @@ TEST_F(UpdaterTest, UpdateWithAManagerUpdateDownloadsOnlyTheManager) {
     ASSERT_NE(install, nullptr);
     EXPECT_EQ(install->archivePath, W(h.CachePath("manager-1.0.26.zip")));
     EXPECT_EQ(install->targetFolder, W(h.cache + "/update_manager"));
-    // The verified download became the install, which that same tick
-    // extracted.
+    // The verified download became the install, which extracts on its own
+    // thread while the ticks go on.
+    ASSERT_TRUE(h.ThinkUntil([&] { return Status(UPDATE_PACKAGE_MANAGER) != UPDATE_STATUS_INSTALLING; }));
     EXPECT_EQ(Status(UPDATE_PACKAGE_MANAGER), UPDATE_STATUS_DOWNLOADED);
     EXPECT_EQ(ReadFileBytes(h.CachePath("update_manager/korvid-manager")), Pattern(9000, 3));
     EXPECT_TRUE(PathExists(h.CachePath("update_manager/manager_vistaster.exe")));
@@ -330,11 +334,11 @@ TEST_F(UpdaterTest, UpdateAllPutsTheLauncherOnEveryDriveThatNeedsIt) {
     EXPECT_EQ(h.state->FindInstall(old)->archivePath, W(h.CachePath("launcher_v3.zip")));
     EXPECT_EQ(h.state->FindInstall(old)->targetFolder, old);
 
-    h.updater->Think();  // extracts
+    // Each drive in turn: extraction and manifest on a background job, then
+    // the rescan request.
+    ASSERT_TRUE(h.ThinkUntil([&] { return !h.state->AnyDownloadOrInstallIsActive(); }));
     EXPECT_EQ(ReadFileBytes(h.dir.file("drives/a-old/korvid/launcher.bin")), Pattern(20000));
     EXPECT_EQ(ReadFileBytes(h.dir.file("drives/b-bare/korvid/boot.cfg")), "boot=1\n");
-    EXPECT_EQ(ReadFileBytes(h.dir.file("drives/a-old/korvid/manifest.json.txt")), ManifestText(3, 0, 0));
-    h.updater->Think();  // manifests, rescans
     EXPECT_EQ(ReadFileBytes(h.dir.file("drives/a-old/korvid/manifest.json.txt")), ManifestText(3, 0, 1));
     EXPECT_EQ(ReadFileBytes(h.dir.file("drives/b-bare/korvid/manifest.json.txt")), ManifestText(3, 0, 1));
     EXPECT_FALSE(PathExists(h.dir.file("drives/c-current/korvid/launcher.bin")));
@@ -360,27 +364,32 @@ TEST_F(UpdaterTest, DriveUpdateFailuresAreLoggedAndDropped) {
     std::string korvid = h.dir.file("drives/old/korvid");
     ASSERT_EQ(RunCommand({"/bin/rm", "-r", korvid}).exit_code, 0u);
     h.dir.write("drives/old/korvid", "in the way");
-    h.updater->Think();
+    ASSERT_TRUE(h.ThinkUntil([&] { return h.state->FindInstall(old)->state != INSTALL_PENDING; }));
     EXPECT_EQ(h.state->FindInstall(old)->state, INSTALL_FAILED);
-    EXPECT_EQ(h.worker.errors.size(), 1u);
+    EXPECT_EQ(h.worker.errors, std::list<std::string>{"MkDir failed"});
     h.updater->Think();
     EXPECT_EQ(h.state->FindInstall(old), nullptr);
     EXPECT_TRUE(h.worker.refreshed.empty());
+    EXPECT_EQ(ReadFileBytes(h.dir.file("drives/old/korvid")), "in the way");
 }
 
-TEST_F(UpdaterTest, DriveWhoseManifestCannotBeWrittenIsGivenUpOnce) {
+// The manifest is written last, by the install itself: when it cannot be
+// written, the new files go again and the drive keeps its old ones, so it
+// is offered the update again rather than claiming a version it lacks.
+TEST_F(UpdaterTest, DriveWhoseManifestCannotBeWrittenKeepsItsOldFiles) {
     LauncherIsCurrent();
     std::wstring old = h.AddDrive("old", 3, 0, 0);
+    h.dir.write("drives/old/korvid/boot.cfg", "old boot");
+    ASSERT_EQ(RunCommand({"/bin/rm", h.dir.file("drives/old/korvid/manifest.json.txt")}).exit_code, 0u);
+    h.dir.write("drives/old/korvid/manifest.json.txt/in-the-way", "a folder");
     h.LoadCtrl();
     h.updater->BeginInstallingAllUpdates();
-    InstallState* install = h.state->FindInstall(old);
-    ASSERT_NE(install, nullptr);
-    install->state = INSTALL_EXTRACTED;
-    // The drive lost its korvid folder (pulled out and replaced, say).
-    ASSERT_EQ(RunCommand({"/bin/rm", "-r", h.dir.file("drives/old/korvid")}).exit_code, 0u);
-    h.ThinkTimes(10);
-    EXPECT_EQ(h.worker.errors, std::list<std::string>{"Error during Think() : Unable to create manifest file"});
-    EXPECT_FALSE(h.state->AnyDownloadOrInstallIsActive());
+    ASSERT_NE(h.state->FindInstall(old), nullptr);
+    ASSERT_TRUE(h.ThinkUntil([&] { return !h.state->AnyDownloadOrInstallIsActive(); }));
+    EXPECT_EQ(h.worker.errors, std::list<std::string>{"Unable to create manifest file"});
+    EXPECT_EQ(ReadFileBytes(h.dir.file("drives/old/korvid/boot.cfg")), "old boot");
+    EXPECT_FALSE(PathExists(h.dir.file("drives/old/korvid/launcher.bin")));
+    EXPECT_TRUE(h.worker.refreshed.empty());
 }
 
 TEST_F(UpdaterTest, ManagerBuildForThisPlatformAndChannel) {
@@ -476,6 +485,166 @@ TEST_F(UpdaterTest, UnknownDownloadStateThrows) {
 }
 
 // ---- the relaunch program at exit ----------------------------------------
+
+// A launcher archive large enough that its test and extraction take many
+// ticks: stored members, so that it is quick to make.
+class LargeDriveUpdateTest : public UpdaterTest {
+protected:
+    LargeDriveUpdateTest() {
+        std::vector<ZipMember> members = {{"korvid/", ""}};
+        for (int i = 0; i < 4; ++i) members.push_back({"korvid/part" + std::to_string(i), Pattern(4u << 20, i), false});
+        members.push_back({"korvid/launcher.bin", Pattern(20000)});
+        bigZip = ZipBytes(h.dir, members);
+        h.Describe(h.Launcher(), 3, 0, 1, bigZip, kLauncherUrl);
+        h.PlaceLocalLauncher("launcher_v3.zip", bigZip, 3, 0, 1);
+        drive = h.AddDrive("old", 3, 0, 0);
+        h.dir.write("drives/old/korvid/launcher.bin", "old launcher");
+        before = Snapshot();
+        h.LoadCtrl();
+        h.updater->Think();
+    }
+
+    std::map<std::string, std::string> Snapshot() {
+        std::map<std::string, std::string> files;
+        for (auto& e : std::filesystem::recursive_directory_iterator(h.dir.file("drives/old"))) {
+            files[e.path().string()] = e.is_regular_file() ? ReadFileBytes(e.path().string()) : "/";
+        }
+        return files;
+    }
+
+    double Progress() { return h.updater->GetUpdateInstallProgress(UPDATE_PACKAGE_MANAGER); }
+
+    std::string bigZip;
+    std::wstring drive;
+    std::map<std::string, std::string> before;
+};
+
+// The window's tick starts the work and goes on answering: between ticks
+// the install row's progress moves on by itself.
+TEST_F(LargeDriveUpdateTest, TicksGoOnAnsweringWhileTheDriveIsUpdated) {
+    auto drawer = UpdateDrawer::GetInstance(h.updater.get(), h.state.get(), &h.config, &h.worker);
+    ASSERT_TRUE(h.updater->IsDriveUpdateAvailable());
+    h.updater->BeginInstallingAllUpdates();
+    std::vector<double> seen;
+    bool rowShown = true;
+    ASSERT_TRUE(TicksUntil(
+        [&] {
+            h.updater->Think();
+            if (!h.state->AnyDownloadOrInstallIsActive()) return;
+            rowShown = rowShown && drawer->IsInstallActive();
+            double p = Progress();
+            if (seen.empty() || p != seen.back()) seen.push_back(p);
+        },
+        [&] { return !h.state->AnyDownloadOrInstallIsActive(); }));
+    EXPECT_TRUE(rowShown);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << "progress never goes back";
+    size_t between = std::count_if(seen.begin(), seen.end(), [](double p) { return p > 0 && p < 1; });
+    EXPECT_GE(between, 5u) << "ticks saw the extraction move on";
+    EXPECT_EQ(h.worker.reservations, 1);
+    EXPECT_TRUE(h.worker.reserved.empty()) << "the drive is given back";
+    EXPECT_EQ(ReadFileBytes(h.dir.file("drives/old/korvid/part3")), Pattern(4u << 20, 3));
+    EXPECT_EQ(ReadFileBytes(h.dir.file("drives/old/korvid/manifest.json.txt")), ManifestText(3, 0, 1));
+    EXPECT_EQ(h.worker.refreshed, std::vector<std::wstring>{drive});
+    EXPECT_TRUE(h.worker.errors.empty());
+}
+
+// "Cancel" in the install row: the drive keeps its old files, no staging
+// folder stays, nothing is logged, and the update is offered again.
+TEST_F(LargeDriveUpdateTest, CancelDuringExtractionLeavesTheOldFilesAndOffersTheUpdateAgain) {
+    auto drawer = UpdateDrawer::GetInstance(h.updater.get(), h.state.get(), &h.config, &h.worker);
+    drawer->OnUpdateButtonClicked();
+    ASSERT_TRUE(h.ThinkUntil([&] { return Progress() > 0; }));
+    ASSERT_LT(Progress(), 0.5) << "still testing and extracting";
+    drawer->OnInstallCanceled();
+    EXPECT_FALSE(h.state->AnyDownloadOrInstallIsActive());
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_TRUE(h.worker.reserved.empty());
+    EXPECT_TRUE(h.worker.errors.empty());
+    EXPECT_TRUE(h.worker.refreshed.empty());
+    EXPECT_TRUE(drawer->IsVisible());
+    EXPECT_TRUE(drawer->IsUpdateButtonEnabled());
+    EXPECT_FALSE(drawer->IsInstallActive());
+    EXPECT_EQ(drawer->GetText(), "One or more Korvid drives can be updated.");
+    h.ThinkTimes(20);
+    EXPECT_EQ(Snapshot(), before) << "nothing goes on after the cancel";
+
+    // Pressed again, the update goes through.
+    drawer->OnUpdateButtonClicked();
+    ASSERT_TRUE(h.ThinkUntil([&] { return !h.state->AnyDownloadOrInstallIsActive(); }));
+    EXPECT_EQ(ReadFileBytes(h.dir.file("drives/old/korvid/launcher.bin")), Pattern(20000));
+}
+
+// The worker is reading the drive: the install waits for it.
+TEST_F(LargeDriveUpdateTest, DriveBeingScannedIsWaitedFor) {
+    h.worker.busy.insert(drive);
+    h.updater->BeginInstallingAllUpdates();
+    h.ThinkTimes(20);
+    EXPECT_EQ(h.state->FindInstall(drive)->job, nullptr);
+    EXPECT_EQ(Snapshot(), before);
+    h.worker.busy.clear();
+    ASSERT_TRUE(h.ThinkUntil([&] { return !h.state->AnyDownloadOrInstallIsActive(); }));
+    EXPECT_EQ(ReadFileBytes(h.dir.file("drives/old/korvid/launcher.bin")), Pattern(20000));
+}
+
+// A drive pulled out during its update is no longer listed by the worker;
+// its record still ends, and the drive is given back.
+TEST_F(UpdaterTest, DrivePulledOutDuringItsUpdateDoesNotHoldUpdatesBack) {
+    LauncherIsCurrent();
+    std::wstring old = h.AddDrive("old", 3, 0, 0);
+    h.LoadCtrl();
+    h.updater->Think();
+    h.updater->BeginInstallingAllUpdates();
+    h.updater->Think();
+    ASSERT_NE(h.state->FindInstall(old), nullptr);
+    h.worker.drives.erase(old);
+    ASSERT_TRUE(h.ThinkUntil([&] { return !h.state->AnyDownloadOrInstallIsActive(); }));
+    EXPECT_TRUE(h.worker.reserved.empty());
+}
+
+TEST_F(UpdaterTest, CancelStopsTheManagerDownloadAndRemovesItsFile) {
+    LauncherIsCurrent();
+    h.OfferScripted(h.Manager(), 1, 0, 26, managerZip, "manager-1.0.26.zip");
+    h.downloads.scripts[h.Manager().url].silent = true;
+    h.LoadCtrl();
+    h.updater->BeginInstallingAllUpdates();
+    h.ThinkTimes(5);
+    ASSERT_EQ(Status(UPDATE_PACKAGE_MANAGER), UPDATE_STATUS_DOWNLOADING);
+    ASSERT_TRUE(PathExists(h.CachePath("manager-1.0.26.zip")));
+    h.updater->CancelInstalls();
+    EXPECT_FALSE(h.state->AnyDownloadOrInstallIsActive());
+    EXPECT_FALSE(PathExists(h.CachePath("manager-1.0.26.zip")));
+    EXPECT_EQ(Status(UPDATE_PACKAGE_MANAGER), UPDATE_STATUS_AVAILABLE);
+    EXPECT_TRUE(h.worker.errors.empty());
+}
+
+// Once the relaunch program has put the update in place and the manager
+// runs as the published version, the cache keeps neither the update folder
+// nor its archive; while an update is still due they stay untouched.
+TEST_F(UpdaterTest, ManagerUpdateLeftoversGoOnceTheUpdateTookEffect) {
+    LauncherIsCurrent();
+    for (int took = 0; took < 2; ++took) {
+        SCOPED_TRACE(took ? "took effect" : "still due");
+        h.dir.write("cache/update_manager/manager_vistaster.exe", "#!/bin/sh\n");
+        h.dir.write("cache/update_manager/korvid-manager", "program");
+        h.dir.write("cache/manager-1.0.25.zip", managerZip);
+        UpdaterHarness t;
+        t.files.cacheDir = h.files.cacheDir;
+        t.Describe(t.Launcher(), 3, 0, 1, launcherZip, kLauncherUrl);
+        t.Describe(t.Manager(), 1, 0, took ? 25 : 26, managerZip, "http://127.0.0.1:9/files/manager-1.0.25.zip");
+        t.LoadCtrl();
+        if (took) {
+            ASSERT_TRUE(t.ThinkUntil([&] {
+                return !PathExists(h.CachePath("update_manager")) && !PathExists(h.CachePath("manager-1.0.25.zip"));
+            }));
+        } else {
+            t.ThinkTimes(20);
+            EXPECT_TRUE(PathExists(h.CachePath("update_manager/korvid-manager")));
+            EXPECT_TRUE(PathExists(h.CachePath("manager-1.0.25.zip")));
+        }
+        EXPECT_EQ(ReadFileBytes(h.CachePath("launcher_v3.zip")), launcherZip);
+        EXPECT_TRUE(t.worker.errors.empty());
+    }
+}
 
 class RelaunchTest : public UpdaterTest {
 protected:

@@ -39,10 +39,13 @@ protected:
         return d;
     }
 
-    void RunDownload(DownloadState& d, int maxSteps = 1000) {
-        for (int i = 0; i < maxSteps && (d.state == DOWNLOAD_TRANSFERRING || d.state == DOWNLOAD_TRANSFERRED); ++i) {
-            h.util->ThinkDownloader(&d);
-        }
+    void RunDownload(DownloadState& d) {
+        TicksUntil([&] { h.util->ThinkDownloader(&d); },
+                   [&] { return d.state != DOWNLOAD_TRANSFERRING && d.state != DOWNLOAD_TRANSFERRED; });
+    }
+
+    void RunInstall(InstallState& install) {
+        TicksUntil([&] { h.util->ThinkInstaller(&install); }, [&] { return install.state != INSTALL_PENDING; });
     }
 
     UpdaterHarness h;
@@ -189,19 +192,27 @@ TEST_F(UpdaterUtilTest, ProgressFromHeadersToVerification) {
     h.util->ThinkDownloader(&d);  // last block: complete
     EXPECT_EQ(d.state, DOWNLOAD_TRANSFERRED);
     EXPECT_EQ(h.util->GetProgress(&d), 1.0);
-    h.util->ThinkDownloader(&d);
+    h.util->ThinkDownloader(&d);  // the check starts on its own thread
+    EXPECT_EQ(h.util->GetProgress(&d), 1.0);
+    RunDownload(d);
     EXPECT_EQ(d.state, DOWNLOAD_VERIFIED);
     EXPECT_EQ(h.util->GetProgress(&d), 1.0);
 }
 
-TEST_F(UpdaterUtilTest, InstallerExtractsTheWholeArchiveInOneStep) {
+// The first step starts the extraction on a background job; later steps
+// take its result once it has finished.
+TEST_F(UpdaterUtilTest, InstallerExtractsTheWholeArchiveOnABackgroundJob) {
     std::string archive = h.dir.write(
         "a.zip", ZipBytes(h.dir, {{"bin/", ""}, {"bin/launcher", Pattern(70000)}, {"readme.txt", "hello"}}));
     InstallState install;
     install.archivePath = W(archive);
-    install.targetFolder = W(h.dir.file("target"));
+    install.targetFolder = W(h.dir.mkdir("target"));
     h.util->ThinkInstaller(&install);
+    EXPECT_NE(install.job, nullptr);
+    RunInstall(install);
     EXPECT_EQ(install.state, INSTALL_EXTRACTED);
+    EXPECT_EQ(install.job, nullptr);
+    EXPECT_EQ(h.util->GetInstallProgress(&install), 1.0);
     EXPECT_EQ(ReadFileBytes(h.dir.file("target/bin/launcher")), Pattern(70000));
     EXPECT_EQ(ReadFileBytes(h.dir.file("target/readme.txt")), "hello");
     EXPECT_TRUE(h.worker.GetErrorLog().empty());
@@ -226,8 +237,8 @@ TEST_F(UpdaterUtilTest, InstallerFailuresAreLoggedAndMarked) {
         SCOPED_TRACE(r.name);
         InstallState install;
         install.archivePath = W(r.path);
-        install.targetFolder = W(h.dir.file("out"));
-        h.util->ThinkInstaller(&install);
+        install.targetFolder = W(h.dir.mkdir("out"));
+        RunInstall(install);
         EXPECT_EQ(install.state, INSTALL_FAILED);
         EXPECT_EQ(h.worker.GetErrorLog(), std::list<std::string>{r.message});
         EXPECT_FALSE(PathExists(h.dir.file("out/data.bin"))) << "tested before anything is written";

@@ -299,8 +299,8 @@ class TestUnzipFactory : public IUnzipFactory {
     public:
         explicit Reader(std::shared_ptr<IVekUnzip> r) : r_(std::move(r)) {}
         vek_buf ReadFile(const std::string& name) override { return r_->ReadFile(name); }
-        void TestAll() override { r_->TestAll(nullptr); }
-        void ExtractAll(const std::wstring& folder) override { r_->ExtractAll(folder, nullptr); }
+        void TestAll(IVekZipNotify* notify) override { r_->TestAll(notify); }
+        void ExtractAll(const std::wstring& folder, IVekZipNotify* notify) override { r_->ExtractAll(folder, notify); }
 
     private:
         std::shared_ptr<IVekUnzip> r_;

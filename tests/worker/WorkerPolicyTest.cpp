@@ -92,6 +92,36 @@ TEST_F(WorkerPolicyTest, SaveWritesThePolicyAndMarksItSaved) {
     EXPECT_EQ(PolicyFile("d"), drive.policy->SerializeToJson());
 }
 
+// While the updater holds a drive (it is putting the launcher onto it), the
+// worker neither saves its policy nor scans it; once given back, the drive
+// is read again and what an update cut short left there is cleared.
+TEST_F(WorkerPolicyTest, HeldDriveIsNeitherSavedNorScanned) {
+    MakeDrive("d");
+    korvid_test::WriteImageV2(dir.file("d/disc/a.ldimg"), "{}");
+    StartWorker({"d", "e"});
+    const DriveInfo drive = WaitForDrive("d");
+    EditPolicy(drive);
+    const std::string saved = PolicyFile("d");
+
+    ASSERT_TRUE(worker->ReserveDrive(Root("d")));
+    EXPECT_THROW_MSG(worker->SavePolicy(drive.policy, Root("d")), IWorker::kDriveBusy);
+    EXPECT_EQ(PolicyFile("d"), saved);
+    dir.write("d/.korvid-staging-0badf00d/new/korvid/x", "half");
+    worker->RefreshDrive(Root("d"));
+    // A drive that appears later shows that a pass has run since.
+    MakeDrive("e");
+    WaitForDrive("e");
+    EXPECT_FALSE(HasDrive("d")) << "a held drive is not scanned";
+    EXPECT_TRUE(korvid_test::PathExists(dir.file("d/.korvid-staging-0badf00d/new/korvid/x")));
+
+    worker->ReleaseDrive(Root("d"));
+    const DriveInfo again = WaitForDrive("d");
+    EXPECT_FALSE(korvid_test::PathExists(dir.file("d/.korvid-staging-0badf00d")));
+    EditPolicy(again);
+    worker->SavePolicy(again.policy, Root("d"));
+    EXPECT_EQ(PolicyFile("d"), again.policy->SerializeToJson());
+}
+
 TEST_F(WorkerPolicyTest, SaveForAnUnknownOrUnpluggedDriveThrows) {
     const DriveInfo drive = StartWithEditedDrive();
     EXPECT_THROW_MSG(worker->SavePolicy(drive.policy, Root("other")), "SavePolicy cannot find drive root");

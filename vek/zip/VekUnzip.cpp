@@ -4,6 +4,28 @@
 
 #include "vek/text/vekm_utf8.h"
 
+namespace {
+
+const char kStopped[] = "Extraction stopped";
+
+// Remembers whether the caller's notify asked for a stop, so that a test
+// that was stopped is not reported as a damaged archive.
+class StopRecorder : public IVekZipNotify {
+public:
+    explicit StopRecorder(IVekZipNotify* inner) : inner_(inner) {}
+    bool OnZipProgress(uint32_t member, uint64_t done, uint64_t total) override {
+        if (inner_ && !inner_->OnZipProgress(member, done, total)) stopped_ = true;
+        return !stopped_;
+    }
+    bool Stopped() const { return stopped_; }
+
+private:
+    IVekZipNotify* inner_;
+    bool stopped_ = false;
+};
+
+}  // namespace
+
 std::shared_ptr<IVekUnzip> VekUnzip::CreateInstance(const std::wstring& path) {
     std::string narrow = vekm::str_conv(path);
     vek_zip archive = vek_zip_open(narrow);
@@ -22,7 +44,10 @@ vek_buf VekUnzip::ReadFile(const std::string& name) {
 }
 
 void VekUnzip::TestAll(IVekZipNotify* notify) {
-    if (!vek_zip_test_all(archive_, notify)) throw std::runtime_error("Archive has one more errors");
+    StopRecorder recorder(notify);
+    if (!vek_zip_test_all(archive_, notify ? &recorder : nullptr)) {
+        throw std::runtime_error(recorder.Stopped() ? kStopped : "Archive has one more errors");
+    }
 }
 
 void VekUnzip::ExtractAll(const std::wstring& folder, IVekZipNotify* notify) {

@@ -7,6 +7,8 @@
 //   "Opening zip file failed : <path>"  (CreateInstance)
 //   "ReadFile failed"                   (ReadFile)
 //   "Archive has one more errors"       (TestAll)
+//   "Extraction stopped"                (TestAll, ExtractAll: the notify
+//       answered false; see IVekZipNotify.h)
 //   ExtractAll: the reason, one of
 //     "Empty filename inside .zip file"
 //     "Unsafe filename inside .zip file: <name>"  (absolute, drive letter,
@@ -24,6 +26,8 @@
 //     "Unable to write to file <target>"
 //     "Error reading from .zip file. It may be corrupt."  (a member that does
 //         not decompress, comes out short or fails its CRC)
+//     "Extraction stopped"  (the notify answered false; the member being
+//         written is left partial, as after any failure of the second pass)
 // Every name and method is checked, and every target file created or
 // opened for writing once, in a first pass before any is truncated, so a
 // refused member or a file that cannot be written changes nothing. The files

@@ -258,14 +258,31 @@ bool OpenMember(unzFile archive, const Member& member) {
     return member.Readable() && unzOpenCurrentFile(archive) == UNZ_OK;
 }
 
+// How far an operation has come, told to the caller's notify, and whether
+// the caller has asked it to stop.
+struct Progress {
+    IVekZipNotify* notify = nullptr;
+    uint64_t total = 0;
+    uint64_t done = 0;
+    uint32_t member = 0;
+    bool stopped = false;
+
+    // False once the caller has answered false; asked no more after that.
+    bool Tell() {
+        if (notify && !stopped && !notify->OnZipProgress(member, done, total)) stopped = true;
+        return !stopped;
+    }
+};
+
 // Reads the opened member to its end, handing each block to sink. It is
 // sound only when every one of its recorded bytes came out and their CRC
 // matched. Both are checked here: minizip compares the CRC only once the
 // length it took from the entry has been read, so data that ends early, or
 // any zip64 member whose length it did not find, would otherwise pass. The
-// member is closed either way.
+// member is closed either way. A stop asked for through progress ends the
+// reading early, which makes the member unsound.
 template <typename Sink>
-bool DrainMember(unzFile archive, const Member& member, std::vector<char>& block, Sink sink) {
+bool DrainMember(unzFile archive, const Member& member, std::vector<char>& block, Progress* progress, Sink sink) {
     uint64_t total = 0;
     uLong crc = crc32(0L, Z_NULL, 0);
     bool readOk = true;
@@ -279,11 +296,29 @@ bool DrainMember(unzFile archive, const Member& member, std::vector<char>& block
         total += static_cast<uint32_t>(n);
         crc = crc32(crc, reinterpret_cast<const Bytef*>(block.data()), static_cast<uInt>(n));
         sink(block.data(), static_cast<uint32_t>(n));
+        if (progress) {
+            progress->done += static_cast<uint32_t>(n);
+            if (!progress->Tell()) {
+                readOk = false;
+                break;
+            }
+        }
     }
     // A member whose bytes were damaged without upsetting the decompressor
     // (a stored member, say) shows only in its CRC.
     const bool closedOk = unzCloseCurrentFile(archive) == UNZ_OK;
     return readOk && closedOk && total == member.size && crc == member.crc;
+}
+
+// The sum of the recorded sizes of every member, for progress only.
+uint64_t TotalSize(unzFile archive) {
+    uint64_t sum = 0;
+    Member member;
+    for (int r = unzGoToFirstFile(archive); r == UNZ_OK; r = unzGoToNextFile(archive)) {
+        if (!CurrentMember(archive, member)) break;
+        sum += member.size;
+    }
+    return sum;
 }
 
 // The member named, without regard to ASCII letter case. minizip's own
@@ -376,8 +411,10 @@ bool PrepareAll(unzFile archive, vek_tree* tree, const std::string& folder, std:
     return true;
 }
 
+const char* const kStopped = "Extraction stopped";
+
 bool WriteMember(unzFile archive, vek_tree* tree, const std::string& folder, const Member& member,
-                 std::vector<char>& block, std::string* error) {
+                 std::vector<char>& block, Progress* progress, std::string* error) {
     vek_io* file = nullptr;
     const vek_tree_result opened = vek_tree_open_file(tree, member.name, &file);
     if (opened != VEK_TREE_DONE) {
@@ -403,7 +440,7 @@ bool WriteMember(unzFile archive, vek_tree* tree, const std::string& folder, con
     }
     bool written = true;
     uint64_t total = 0;
-    const bool intact = DrainMember(archive, member, block, [&](const char* data, uint32_t n) {
+    const bool intact = DrainMember(archive, member, block, progress, [&](const char* data, uint32_t n) {
         if (written && !WriteAll(file, data, n)) written = false;
         if (written) total += n;
     });
@@ -417,19 +454,24 @@ bool WriteMember(unzFile archive, vek_tree* tree, const std::string& folder, con
         return false;
     }
     if (!intact) {
-        *error = kCorrupt;
+        *error = progress->stopped ? kStopped : kCorrupt;
         return false;
     }
     return true;
 }
 
-bool WriteAllMembers(unzFile archive, vek_tree* tree, const std::string& folder, std::string* error) {
+bool WriteAllMembers(unzFile archive, vek_tree* tree, const std::string& folder, Progress* progress,
+                     std::string* error) {
     std::vector<char> block(kBlock);
     int r = unzGoToFirstFile(archive);
     Member member;
-    while (r == UNZ_OK) {
+    for (progress->member = 0; r == UNZ_OK; ++progress->member) {
         if (!CurrentMember(archive, member)) break;
-        if (!member.IsFolder() && !WriteMember(archive, tree, folder, member, block, error)) return false;
+        if (!progress->Tell()) {
+            *error = kStopped;
+            return false;
+        }
+        if (!member.IsFolder() && !WriteMember(archive, tree, folder, member, block, progress, error)) return false;
         r = unzGoToNextFile(archive);
     }
     if (r != UNZ_END_OF_LIST_OF_FILE) {
@@ -472,7 +514,7 @@ bool vek_zip_read_member(vek_zip handle, const std::string& name, vek_buf& out) 
     if (!bytes.alloc(static_cast<uint32_t>(member.size))) return false;
     std::vector<char> block(kBlock);
     uint64_t got = 0;
-    const bool sound = OpenMember(archive, member) && DrainMember(archive, member, block, [&](const char* data, uint32_t n) {
+    const bool sound = OpenMember(archive, member) && DrainMember(archive, member, block, nullptr, [&](const char* data, uint32_t n) {
         // DrainMember never yields more than the recorded size; checked anyway.
         if (got + n <= member.size) std::memcpy(bytes.data() + got, data, n);
         got += n;
@@ -482,26 +524,32 @@ bool vek_zip_read_member(vek_zip handle, const std::string& name, vek_buf& out) 
     return true;
 }
 
-bool vek_zip_test_all(vek_zip handle, IVekZipNotify*) {
+bool vek_zip_test_all(vek_zip handle, IVekZipNotify* notify) {
     if (!handle) return false;
     unzFile archive = handle->uf;
     if (!archive || MemberCount(archive) == 0) return true;
     std::vector<char> block(kBlock);
+    Progress progress;
+    progress.notify = notify;
+    if (notify) progress.total = TotalSize(archive);
     bool bad = false;
     int r = unzGoToFirstFile(archive);
     Member member;
-    while (r == UNZ_OK) {
+    for (; r == UNZ_OK; ++progress.member) {
         if (!CurrentMember(archive, member)) break;
+        if (!progress.Tell()) return false;
         // A member that cannot be opened or decompressed at all is as bad
         // as a damaged one: extraction could not write it.
-        if (!OpenMember(archive, member) || !DrainMember(archive, member, block, [](const char*, uint32_t) {}))
+        if (!OpenMember(archive, member) ||
+            !DrainMember(archive, member, block, &progress, [](const char*, uint32_t) {}))
             bad = true;
+        if (progress.stopped) return false;
         r = unzGoToNextFile(archive);
     }
     return r == UNZ_END_OF_LIST_OF_FILE && !bad;
 }
 
-bool vek_zip_extract_all(vek_zip handle, const std::string& folder, std::string* error, IVekZipNotify*) {
+bool vek_zip_extract_all(vek_zip handle, const std::string& folder, std::string* error, IVekZipNotify* notify) {
     *error = "(no error)";
     if (!handle) {
         *error = kTraverseError;
@@ -517,7 +565,11 @@ bool vek_zip_extract_all(vek_zip handle, const std::string& folder, std::string*
     // truncated. The walk below the folder never follows a link: a drive is
     // outside input.
     std::unique_ptr<vek_tree, void (*)(vek_tree*)> tree(vek_tree_open(folder), vek_tree_close);
-    return PrepareAll(archive, tree.get(), folder, error) && WriteAllMembers(archive, tree.get(), folder, error);
+    Progress progress;
+    progress.notify = notify;
+    if (notify) progress.total = TotalSize(archive);
+    return PrepareAll(archive, tree.get(), folder, error) &&
+           WriteAllMembers(archive, tree.get(), folder, &progress, error);
 }
 
 bool vek_zip_name_is_safe(const std::string& name) {

@@ -27,11 +27,13 @@ int vek_zip_close(vek_zip archive);
 // The whole member into out; name without regard to ASCII letter case.
 // False when it is missing or not sound; out is then unchanged.
 bool vek_zip_read_member(vek_zip archive, const std::string& name, vek_buf& out);
-// True when every member is sound.
+// True when every member is sound. False too as soon as notify (which may
+// be null) answers false.
 bool vek_zip_test_all(vek_zip archive, IVekZipNotify* notify);
 // Extracts every member below folder (narrow, handed to the platform as it
 // is), never through a link found below it. False with the reason in
-// *error; see VekUnzip.h for the texts.
+// *error; see VekUnzip.h for the texts. notify (which may be null) is told
+// the progress of the writing pass and may stop it ("Extraction stopped").
 bool vek_zip_extract_all(vek_zip archive, const std::string& folder, std::string* error, IVekZipNotify* notify);
 
 // True when a member name would land inside the target folder: not absolute,

@@ -1,0 +1,213 @@
+// The staged install of an archive into a folder: every way it can stop
+// short leaves the folder exactly as it was, and no staging folder behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/Matchers.h"
+#include "updater/ArchiveInstall.h"
+#include "updater/IJobControl.h"
+#include "updater/UpdaterFixture.h"
+
+namespace korvid_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Pattern(size_t n, int seed) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + seed) % 253);
+    return s;
+}
+
+// Stops the work the n-th time it asks (0: never); counts the questions.
+class CountingControl : public IJobControl {
+public:
+    explicit CountingControl(int stopAt = 0) : stopAt_(stopAt) {}
+    bool ShouldStop() override { return ++asked == stopAt_; }
+    void SetProgress(double progress) override {
+        EXPECT_GE(progress + 1e-9, last) << "progress never goes back";
+        last = progress;
+    }
+    int asked = 0;
+    double last = 0;
+
+private:
+    int stopAt_;
+};
+
+// Every file below root (links as links), relative path to content.
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+    std::map<std::string, std::string> files;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string rel = fs::relative(it->path(), root).string();
+        if (fs::is_symlink(it->symlink_status())) {
+            files[rel] = "link to " + fs::read_symlink(it->path()).string();
+            it.disable_recursion_pending();
+        } else if (fs::is_directory(it->symlink_status())) {
+            files[rel + "/"] = "";
+        } else {
+            files[rel] = ReadFileBytes(it->path().string());
+        }
+    }
+    return files;
+}
+
+bool HasStaging(const std::string& root) {
+    for (const auto& e : fs::directory_iterator(root)) {
+        if (e.path().filename().string().rfind(".korvid-staging-", 0) == 0) return true;
+    }
+    return false;
+}
+
+class ArchiveInstallTest : public ::testing::Test {
+protected:
+    ArchiveInstallTest() {
+        // The drive as an older launcher left it: some files the archive
+        // replaces, one it does not know.
+        drive = dir.mkdir("drive");
+        dir.mkdir("drive/disc");
+        dir.write("drive/korvid/manifest.json.txt", ManifestText(3, 0, 0));
+        dir.write("drive/korvid/launcher.bin", "old launcher");
+        dir.write("drive/korvid/share/conf0.txt", "old conf");
+        dir.write("drive/korvid/own-notes.txt", "kept");
+        archive = dir.write("launcher.zip", ZipBytes(dir, {{"korvid/", ""},
+                                                           {"korvid/launcher.bin", Pattern(300000, 1)},
+                                                           {"korvid/share/", ""},
+                                                           {"korvid/share/conf0.txt", "new conf"},
+                                                           {"korvid/share/conf1.txt", Pattern(250000, 2), false},
+                                                           {"korvid/bin/tool", Pattern(120000, 3)}}));
+    }
+
+    ArchiveInstall::Request Request() const {
+        ArchiveInstall::Request r;
+        r.archivePath = W(archive);
+        r.folder = W(drive + "/");
+        r.manifestText = ManifestText(3, 0, 1);
+        return r;
+    }
+
+    TempDir dir;
+    std::string drive;
+    std::string archive;
+    ReaderUnzipFactory unzip;
+};
+
+TEST_F(ArchiveInstallTest, PutsEveryFileAndTheManifestLast) {
+    CountingControl control;
+    ArchiveInstall::Run(&unzip, Request(), control);
+    EXPECT_EQ(ReadFileBytes(drive + "/korvid/launcher.bin"), Pattern(300000, 1));
+    EXPECT_EQ(ReadFileBytes(drive + "/korvid/share/conf0.txt"), "new conf");
+    EXPECT_EQ(ReadFileBytes(drive + "/korvid/share/conf1.txt"), Pattern(250000, 2));
+    EXPECT_EQ(ReadFileBytes(drive + "/korvid/bin/tool"), Pattern(120000, 3));
+    EXPECT_EQ(ReadFileBytes(drive + "/korvid/own-notes.txt"), "kept");
+    EXPECT_EQ(ReadFileBytes(drive + "/korvid/manifest.json.txt"), ManifestText(3, 0, 1));
+    EXPECT_FALSE(PathExists(drive + "/korvid/manifest.json.txt.tmp"));
+    EXPECT_FALSE(HasStaging(drive));
+    EXPECT_EQ(control.last, 1.0);
+}
+
+// Stopped at every point where the work looks at its control (before each
+// member and after each block, testing and extracting, and once before
+// anything is moved), the drive is exactly as it was.
+TEST_F(ArchiveInstallTest, StoppedAtAnyPointLeavesTheDriveAsItWas) {
+    const auto before = Snapshot(drive);
+    CountingControl counting;
+    {
+        TempDir other;
+        ArchiveInstall::Request r = Request();
+        r.folder = W(other.mkdir("drive"));
+        ArchiveInstall::Run(&unzip, r, counting);
+    }
+    ASSERT_GT(counting.asked, 12) << "members and blocks of both passes";
+    for (int k = 1; k <= counting.asked; ++k) {
+        SCOPED_TRACE("stopped at check " + std::to_string(k));
+        CountingControl control(k);
+        EXPECT_THROW_MSG(ArchiveInstall::Run(&unzip, Request(), control), "Extraction stopped");
+        EXPECT_EQ(Snapshot(drive), before);
+    }
+}
+
+// A member refused on its way (a name that leaves the folder, a link on the
+// drive where its folder or file would go, a folder where its file would go)
+// leaves nothing on the drive, not even empty files named after members.
+TEST_F(ArchiveInstallTest, RefusedMemberLeavesNothingOnTheDrive) {
+    const std::string outside = dir.mkdir("outside");
+    dir.write("outside/victim.bin", "precious");
+    struct Row {
+        const char* name;
+        std::vector<ZipMember> members;
+        std::function<void()> prepare;
+        std::string message;
+    } rows[] = {
+        {"path outside the folder",
+         {{"korvid/launcher.bin", "new"}, {"../escaped.bin", "evil"}},
+         [] {},
+         "Unsafe filename inside .zip file: ../escaped.bin"},
+        {"link where a folder goes",
+         {{"korvid/launcher.bin", "new"}, {"korvid/linked/evil.bin", "evil"}},
+         [&] { fs::create_symlink(outside, drive + "/korvid/linked"); },
+         "Link in the way of filename inside .zip file: korvid/linked"},
+        {"link where a file goes",
+         {{"korvid/launcher.bin", "new"}, {"korvid/victim.bin", "evil"}},
+         [&] { fs::create_symlink(outside + "/victim.bin", drive + "/korvid/victim.bin"); },
+         "Link in the way of filename inside .zip file: korvid/victim.bin"},
+        {"folder where a file goes",
+         {{"korvid/launcher.bin", "new"}, {"korvid/sub", "file"}},
+         [&] { fs::create_directories(drive + "/korvid/sub/inner"); },
+         "Unable to obtain write access to " + drive + "/korvid/sub"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        r.prepare();
+        const auto before = Snapshot(drive);
+        ArchiveInstall::Request request = Request();
+        request.archivePath = W(dir.write(std::string("refused-") + r.name + ".zip", ZipBytes(dir, r.members)));
+        CountingControl control;
+        EXPECT_THROW_MSG(ArchiveInstall::Run(&unzip, request, control), r.message);
+        EXPECT_EQ(Snapshot(drive), before);
+        EXPECT_FALSE(PathExists(dir.file("escaped.bin")));
+        EXPECT_EQ(ReadFileBytes(outside + "/victim.bin"), "precious");
+        EXPECT_EQ(Snapshot(outside).size(), 1u);
+    }
+}
+
+// What a crash or a pulled drive left is gone after the next install or
+// scan; a link at a staging name is removed, never followed.
+TEST_F(ArchiveInstallTest, StaleStagingFoldersAreRemoved) {
+    dir.write("drive/.korvid-staging-0badf00d/new/korvid/launcher.bin", "half");
+    dir.write("drive/.korvid-staging-0badf00d/old/0", "old launcher");
+    dir.write("keep/precious.bin", "precious");
+    fs::create_symlink(dir.file("keep"), drive + "/.korvid-staging-link");
+    dir.write("drive/.korvid-other", "not ours");
+    ArchiveInstall::RemoveStale(W(drive + "/"));
+    EXPECT_FALSE(HasStaging(drive));
+    EXPECT_EQ(ReadFileBytes(dir.file("keep/precious.bin")), "precious");
+    EXPECT_EQ(ReadFileBytes(drive + "/.korvid-other"), "not ours");
+
+    dir.write("drive/.korvid-staging-12345678/new/x", "half");
+    CountingControl control;
+    ArchiveInstall::Run(&unzip, Request(), control);
+    EXPECT_FALSE(HasStaging(drive));
+}
+
+// The manager's update folder holds one update alone: files of an older one
+// do not travel with it.
+TEST_F(ArchiveInstallTest, FreshFolderHoldsTheArchiveAlone) {
+    dir.write("cache/update_manager/stale-from-older-update", "old");
+    ArchiveInstall::Request r;
+    r.archivePath = W(dir.write("manager.zip", ZipBytes(dir, {{"manager_vistaster.exe", "#!/bin/sh\n"}})));
+    r.folder = W(dir.file("cache/update_manager"));
+    r.freshFolder = true;
+    CountingControl control;
+    ArchiveInstall::Run(&unzip, r, control);
+    EXPECT_EQ(Snapshot(dir.file("cache/update_manager")),
+              (std::map<std::string, std::string>{{"manager_vistaster.exe", "#!/bin/sh\n"}}));
+}
+
+}  // namespace
+}  // namespace korvid_test
