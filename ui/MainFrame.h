@@ -2,10 +2,16 @@
 // MainFrame: the application's only window. A 1 ms toolkit timer drives it:
 // every tick lets the updater advance, and at most every 50 ms a polling
 // pass reads the update drawer model, the selection facade and the worker
-// and redraws only what changed: the update drawer with its install gauge,
-// the error drawer, the status line, the sidebar of drives and boards, the
-// disc table and the board log. When the drawer model reports that an
-// update waits for a restart, the window closes itself.
+// and has each area of the window redraw what changed: the update drawer
+// with its install gauge, the error drawer, the status line, the sidebar of
+// drives and boards, the disc table and the board log. When the drawer
+// model reports that an update waits for a restart, the window closes
+// itself.
+//
+// Each area is a class of its own under ui/panels/ that owns its widgets'
+// state and its redraw. The frame keeps the polling pass, the wiring
+// between the areas and the handlers of the layout's controls, which pass
+// the user's actions on to the area they concern.
 //
 // Threading: user-interface thread only, like every toolkit window. It
 // reaches the worker thread's state only through IManager and IWorker,
@@ -16,67 +22,29 @@
 // drawer; no exception leaves a handler or the timer.
 // Ownership: the services are owned by the application and outlive the
 // window. The toolkit owns the window and its children and destroys them
-// when the window is closed.
-#include <wx/checkbox.h>
-#include <wx/radiobut.h>
-#include <wx/scrolbar.h>
-#include <wx/stattext.h>
+// when the window is closed; the areas go first, with the frame's part.
 #include <wx/timer.h>
 
 #include <cstdint>
-#include <list>
-#include <memory>
+#include <exception>
 #include <string>
-#include <vector>
 
 #include "ui/MainFrameBase.h"
+#include "ui/panels/BoardLog.h"
+#include "ui/panels/DiscTable.h"
+#include "ui/panels/ErrorDrawer.h"
+#include "ui/panels/SideBar.h"
+#include "ui/panels/StatusLine.h"
+#include "ui/panels/UpdateDrawerView.h"
 
 class IConfig;
 class IManager;
-class IPolicy;
 class IUpdateDrawer;
 class IUpdater;
 class IVersion;
 class IWorker;
 
-// User data of each sidebar entry's click binding: a drive's root path, or a
-// board's address for a board entry.
-class SidebarEventData : public wxObject {
-public:
-    SidebarEventData(std::wstring rootPath, std::string address)
-        : rootPath(std::move(rootPath)), address(std::move(address))
-    {
-    }
-
-    std::wstring rootPath;
-    std::string address;
-};
-
-// User data of each disc table control's binding: which control it is and
-// the image file name, the key of its policy entry.
-class EventData : public wxObject {
-public:
-    static constexpr int32_t kStartupDisc = 0;
-    static constexpr int32_t kInstantSeeking = 1;
-
-    EventData(int32_t kind, std::wstring fileName) : kind(kind), fileName(std::move(fileName)) {}
-
-    int32_t kind;
-    std::wstring fileName;
-};
-
 class MainFrame : public MainFrameBase, public wxTimer {
-    // Forwards an event from a rebuilt control to a handler of the frame.
-    // The frame is an event handler twice over (window and timer), so its
-    // handlers are bound through these; binding and unbinding name the same
-    // object, which is how the toolkit matches them.
-    template <typename Event>
-    struct Forward {
-        MainFrame* frame;
-        void (MainFrame::*handler)(Event&);
-        void operator()(Event& event) const { (frame->*handler)(event); }
-    };
-
 public:
     // Polling passes run at most this often.
     static constexpr uint32_t kPollIntervalMs = 50;
@@ -108,21 +76,14 @@ protected:
     void PollingPass();
 
     // Redraws of one area each, from the models.
-    void RefreshErrorDrawer();
-    void RefreshUpdateDrawer();
-    void RefreshStatusBar();
-    void UpdateInstallGauge();
+    void RefreshErrorDrawer() { errorDrawer_.Refresh(); }
+    void RefreshUpdateDrawer() { updateDrawerView_.Refresh(); }
+    void RefreshStatusBar() { statusLine_.Refresh(); }
+    void UpdateInstallGauge() { updateDrawerView_.UpdateInstallGauge(); }
     void RefreshSideBar();
-    void RefreshDevice();
-    void UpdateDeviceLog();
-    void InitListCtrl(bool showAdvanced);
-
-    // Sets the picture when the file exists and can be read; answers
-    // whether it did.
-    static bool SetImageConditional(wxStaticBitmap* bitmap, const wxString& path);
-    // A new picture child of parent when the file exists and can be read;
-    // null otherwise.
-    static wxStaticBitmap* LoadImageConditional(wxWindow* parent, wxWindowID id, const wxString& path);
+    void RefreshDevice() { boardLog_.Refresh(); }
+    void UpdateDeviceLog() { boardLog_.Update(); }
+    void InitListCtrl(bool showAdvanced) { discTable_.InitListCtrl(showAdvanced); }
 
     void MainFrameBaseOnClose(wxCloseEvent& event) override;
     void OnMenuOpen(wxCommandEvent& event) override;
@@ -149,68 +110,15 @@ protected:
 
     // The disc table shows the images from this one on, as many as fit;
     // moving it is what its scroll bar and the mouse wheel do.
-    void ScrollDiscTableTo(size_t first);
-    size_t DiscTableFirstRow() const { return tableFirst_; }
-    size_t DiscTableImageCount() const { return tableImages_.size(); }
+    void ScrollDiscTableTo(size_t first) { discTable_.ScrollTo(first); }
+    size_t DiscTableFirstRow() const { return discTable_.FirstRow(); }
+    size_t DiscTableImageCount() const { return discTable_.ImageCount(); }
 
 private:
-    // What the update drawer model answered in one polling pass.
-    struct DrawerValues {
-        bool visible = false;
-        bool installing = false;
-        bool expanded = false;
-        bool buttonEnabled = false;
-        std::string text;
-    };
-
     template <typename Step>
     void WithUpdaterErrorsLogged(Step step);
-    DrawerValues ReadDrawer();
-    void ApplyUpdateDrawer(const DrawerValues& drawer);
-    void ApplyErrors();
     void ApplySelection(uint32_t selectionChecksum);
     void ApplyMenuState();
-
-    void DisconnectSideBarEvents();
-    wxPanel* StartSideBarEntry(bool selected, const wxString& picturePath, std::vector<wxWindow*>& clickable,
-                               wxBoxSizer*& sizer);
-    wxPanel* AddDriveEntry(const std::wstring& root, const std::wstring& selectedRoot, const std::string& summary);
-    wxPanel* AddBoardEntry(const std::string& address, const std::string& selectedAddress);
-    void ScrollSideBarTo(wxWindow* entry);
-    static void ShowInSideBar(wxStaticText* label, const wxString& text, wxEllipsizeMode mode);
-    void FinishSideBarEntry(wxPanel* panel, const std::vector<wxWindow*>& clickable,
-                            const std::wstring& root, const std::string& address);
-    void CopyBoardLogToClipboard();
-    void KeepBoardLogTail();
-    void TrimDeviceLogText();
-    void ReloadDeviceLogText(size_t bytes);
-
-    void InitListCtrlPart2(bool showAdvanced);
-    void DisconnectListCtrlEvents();
-    void AddToFlexSizerHelperForTitle(wxWindow* parent, const wxString& title, const wxString& help);
-    wxStaticText* AddToFlexSizerHelperForText(wxWindow* parent, const wxString& text, const wxString& help);
-    wxRadioButton* AddToFlexSizerHelperForRadioButton(wxWindow* parent, bool value, EventData* data,
-                                                      const wxString& help);
-    wxCheckBox* AddToFlexSizerHelperForCheckbox(wxWindow* parent, bool value, bool enabled, EventData* data,
-                                                const wxString& label);
-    void AddTableFiller(long style, bool windowColour);
-    void AddTableRow(bool showAdvanced);
-    void RemoveLastTableRow();
-    size_t TableRowCapacity();
-    int TableNameWidth();
-    void FillTableRows();
-    void KeepNameColumnsWide();
-    void ShowSaveState(const std::string& savedPolicyText);
-    static void ShowShortened(wxStaticText* label, const wxString& text, const wxString& help, int width);
-    static void SetStartupValue(wxRadioButton* radio, bool on);
-    void PrepareTableScrollBar();
-    void UpdateTableScrollBar();
-    void AdjustTableToSize();
-    void OnTableScrolled(wxScrollEvent& event);
-    void OnTableWheel(wxMouseEvent& event);
-    void OnDiscPanelSize(wxSizeEvent& event);
-    std::shared_ptr<IPolicy> GetActivePolicy();
-
     void LogError(const std::exception& e);
 
     IConfig* config_;
@@ -218,73 +126,17 @@ private:
     IUpdater* updater_;
     IUpdateDrawer* drawer_;
     IWorker* worker_;
-    bool drawnDrawerVisible_ = false;
-    bool drawnDrawerExpanded_ = false;
-    bool drawnUpdateButtonEnabled_ = false;
-    bool drawnInstallActive_ = false;
-    bool openMenuEnabled_ = true;
-    bool drawnErrorsPresent_ = false;
-    bool drawnErrorsExpanded_ = false;
-    std::string drawnDrawerText_;
-    uint32_t drawnSelectionChecksum_ = 0;
-    bool discTableStale_ = false;
-    std::vector<wxCheckBox*> tableCheckBoxes_;
-    std::vector<wxRadioButton*> tableRadioButtons_;
-    std::vector<wxWindow*> sideBarPanels_;
-    std::list<std::string> errors_;
-    bool errorsExpanded_ = false;
     IVersion* version_;
-    std::string boardLog_;
-    std::string boardLogAddress_;
-    // How many bytes of the board log the log box shows: a character cut
-    // off at the end of what arrived waits there for the rest of its bytes.
-    size_t boardLogShown_ = 0;
-    // Where in the board log the box's text starts: the box shows the
-    // newest lines only.
-    size_t boardLogBoxStart_ = 0;
-    // The board log was put on the clipboard when its board was left; it is
-    // not put there again on every later rebuild of the sidebar.
-    bool boardLogHandedOver_ = false;
-
-    // One image of the table: what its row shows.
-    struct TableImage {
-        std::wstring fileName;
-        std::string discName;
-        bool operator==(const TableImage& other) const
-        {
-            return fileName == other.fileName && discName == other.discName;
-        }
-    };
-    // The windows of one shown row and the binding data that names its image.
-    struct TableRowControls {
-        wxStaticText* fileName = nullptr;
-        wxStaticText* discName = nullptr;
-        wxRadioButton* startup = nullptr;
-        wxCheckBox* seeking = nullptr;
-        EventData* startupData = nullptr;
-        EventData* seekingData = nullptr;
-        // The image shown and the width its names were shortened to.
-        size_t image = SIZE_MAX;
-        int nameWidth = 0;
-    };
-    // The drive the table was built for and its images, in scan order.
-    std::wstring tableRoot_;
-    bool tableAdvanced_ = false;
-    bool tableBuilt_ = false;
-    std::vector<TableImage> tableImages_;
-    std::shared_ptr<IPolicy> tablePolicy_;
-    std::vector<TableRowControls> tableRows_;
-    size_t tableFirst_ = 0;
-    int tableRowHeight_ = 0;
-    bool tableResizePending_ = false;
+    bool openMenuEnabled_ = true;
+    uint32_t drawnSelectionChecksum_ = 0;
     bool idleWalked_ = false;
     uint32_t lastIdleWalk_ = 0;
-    wxScrollBar* tableScroll_ = nullptr;
 
-    const Forward<wxMouseEvent> sideBarClick_{this, &MainFrame::OnSidebarLeftClick};
-    const Forward<wxCommandEvent> radioChanged_{this, &MainFrame::OnRadioButtonChanged};
-    const Forward<wxCommandEvent> checkboxChanged_{this, &MainFrame::OnCheckboxChanged};
-    const Forward<wxScrollEvent> tableScrolled_{this, &MainFrame::OnTableScrolled};
-    const Forward<wxMouseEvent> tableWheel_{this, &MainFrame::OnTableWheel};
-    const Forward<wxSizeEvent> discPanelSized_{this, &MainFrame::OnDiscPanelSize};
+    // The areas of the window, built over the layout's widgets.
+    ErrorDrawer errorDrawer_;
+    UpdateDrawerView updateDrawerView_;
+    StatusLine statusLine_;
+    SideBar sideBar_;
+    BoardLog boardLog_;
+    DiscTable discTable_;
 };

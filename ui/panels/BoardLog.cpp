@@ -1,0 +1,179 @@
+#include "ui/panels/BoardLog.h"
+
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+
+#include <algorithm>
+
+#include "ui/ui_widgets.h"
+#include "worker/BoardLogTail.h"
+#include "worker/IManager.h"
+#include "worker/IWorker.h"
+
+namespace {
+
+// The newest part of the log that is kept and the newest part of that which
+// the box shows. Both start at a line start; "Copy log" copies all that is
+// kept. Each is cut once it has grown a quarter beyond its limit, not on
+// every pass.
+constexpr size_t kBoardLogKeptBytes = 4u << 20;
+constexpr size_t kBoardLogShownBytes = 1u << 20;
+
+size_t CountLineFeeds(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+// The length of text without a character whose bytes are not all there
+// yet: the board's text arrives in pieces cut anywhere.
+size_t CompleteUtf8Length(const std::string& text)
+{
+    const size_t size = text.size();
+    for (size_t back = 1; back <= 3 && back <= size; ++back) {
+        const auto byte = static_cast<unsigned char>(text[size - back]);
+        if ((byte & 0xC0) == 0x80) {
+            continue;
+        }
+        const size_t length = byte >= 0xF8 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? size - back : size;
+    }
+    return size;
+}
+
+}  // namespace
+
+BoardLog::BoardLog(const Widgets& widgets, IManager* manager, IWorker* worker)
+    : w_(widgets), manager_(manager), worker_(worker)
+{
+}
+
+void BoardLog::Refresh()
+{
+    const std::string address = manager_->GetSelectedIp();
+    const bool boardSelected = !address.empty();
+    w_.panel->Show(boardSelected);
+    if (boardSelected) {
+        w_.panel->Hide();
+        // Also a board the facade chose by itself: the log shown from now on
+        // is this board's, and leaving it hands the log to the clipboard.
+        boardLogAddress_ = address;
+        const std::string text = worker_->GetKorvidDeviceLog();
+        if (!text.empty()) {
+            boardLog_ += text;
+            boardLogHandedOver_ = false;
+        }
+        KeepTail();
+        ReloadBox(kBoardLogShownBytes);
+        w_.panel->Show();
+    }
+    w_.column->Layout();
+}
+
+void BoardLog::Update()
+{
+    const std::string text = worker_->GetKorvidDeviceLog();
+    if (text.empty()) {
+        return;
+    }
+    boardLog_ += text;
+    boardLogHandedOver_ = false;
+    KeepTail();
+    const size_t shown = std::min(boardLogShown_, boardLog_.size());
+    const size_t complete = CompleteUtf8Length(boardLog_);
+    if (complete <= shown) {
+        return;
+    }
+    // A board sending faster than the box can lay text out: show only the
+    // newest lines instead of falling further behind.
+    if (complete - shown > kBoardLogShownBytes / 4) {
+        w_.text->Freeze();
+        ReloadBox(kBoardLogShownBytes / 4);
+        w_.text->Thaw();
+        return;
+    }
+    const std::string fresh = boardLog_.substr(shown, complete - shown);
+    boardLogShown_ = complete;
+    const size_t lineFeeds = CountLineFeeds(fresh);
+    // Appending inside a freeze keeps a long log from redrawing as a whole.
+    w_.text->Freeze();
+    w_.text->AppendText(FromUtf8Lenient(fresh));
+    TrimBox();
+    w_.text->ScrollLines(static_cast<int>(lineFeeds) + 1);
+    w_.text->ShowPosition(w_.text->GetLastPosition());
+    w_.text->Thaw();
+}
+
+void BoardLog::CopyToClipboard()
+{
+    if (!wxTheClipboard->Open()) {
+        return;
+    }
+    wxTheClipboard->SetData(new wxTextDataObject(FromUtf8Lenient(boardLog_)));
+    wxTheClipboard->Close();
+}
+
+void BoardLog::FollowBoard(const std::string& address, bool startOver)
+{
+    boardLogAddress_ = address;
+    boardLogHandedOver_ = false;
+    if (startOver) {
+        boardLog_.clear();
+        boardLogShown_ = 0;
+        boardLogBoxStart_ = 0;
+    }
+}
+
+void BoardLog::HandOverIfLeft(const std::string& selectedAddress)
+{
+    if (!boardLog_.empty() && selectedAddress != boardLogAddress_ && !boardLogHandedOver_) {
+        CopyToClipboard();
+        boardLogHandedOver_ = true;
+    }
+}
+
+// Cuts the front of the kept log once it has grown a quarter beyond its
+// limit; the box's start moves with it.
+void BoardLog::KeepTail()
+{
+    if (boardLog_.size() <= kBoardLogKeptBytes + kBoardLogKeptBytes / 4) {
+        return;
+    }
+    const size_t cut = BoardLogTailStart(boardLog_, kBoardLogKeptBytes);
+    boardLog_.erase(0, cut);
+    // The box holds at most a quarter of what is kept, all of it newer than
+    // the cut; should it not, it is reloaded at the next append.
+    boardLogShown_ = boardLogShown_ > cut ? boardLogShown_ - cut : 0;
+    boardLogBoxStart_ = boardLogBoxStart_ > cut ? boardLogBoxStart_ - cut : 0;
+}
+
+// Drops whole lines from the front of the box once it holds a quarter more
+// than it shows at most. Removing lines keeps the layout of the rest, where
+// reloading would lay out every line again.
+void BoardLog::TrimBox()
+{
+    if (boardLogShown_ - boardLogBoxStart_ <= kBoardLogShownBytes + kBoardLogShownBytes / 4) {
+        return;
+    }
+    const std::string boxed = boardLog_.substr(boardLogBoxStart_, boardLogShown_ - boardLogBoxStart_);
+    const size_t cut = BoardLogTailStart(boxed, kBoardLogShownBytes);
+    const long position =
+        cut > 0 && boxed[cut - 1] == '\n'
+            ? w_.text->XYToPosition(0, static_cast<long>(CountLineFeeds(boxed.substr(0, cut))))
+            : -1;
+    if (position < 0) {
+        // One line longer than the box shows: start it over.
+        ReloadBox(kBoardLogShownBytes);
+        return;
+    }
+    w_.text->Remove(0, position);
+    boardLogBoxStart_ += cut;
+}
+
+// The box shows the newest lines of the kept log, at most `bytes` of them,
+// but for a character still missing some of its bytes at the end, and is
+// scrolled to its end.
+void BoardLog::ReloadBox(size_t bytes)
+{
+    boardLogShown_ = CompleteUtf8Length(boardLog_);
+    const std::string complete = boardLog_.substr(0, boardLogShown_);
+    boardLogBoxStart_ = BoardLogTailStart(complete, bytes);
+    w_.text->ChangeValue(FromUtf8Lenient(complete.substr(boardLogBoxStart_)));
+    w_.text->ShowPosition(w_.text->GetLastPosition());
+}

@@ -1,0 +1,443 @@
+#include "ui/panels/DiscTable.h"
+
+#include <wx/dcclient.h>
+
+#include <algorithm>
+#include <array>
+
+#include "policy/IPolicy.h"
+#include "ui/ui_widgets.h"
+#include "worker/IManager.h"
+
+namespace {
+
+const char kStartupDiscHelp[] = "When Korvid starts, it will automatically load this disc.";
+const char kInstantSeekingHelp[] =
+    "If 'Instant seeking' is enabled, Korvid will usually perform faster than the original laserdisc player."
+    "\n\nIf in doubt, leave this option unchecked.";
+const char kFileNameHelp[] = "This is the name of the file as it appears on disk.";
+const char kDiscNameHelp[] = "This is a commonly used name of the laserdisc.";
+// Rows created before the panel has a size of its own to fill.
+constexpr size_t kRowsBeforeLayout = 10;
+// Rows one turn of the mouse wheel moves.
+constexpr int kRowsPerWheelStep = 3;
+
+// Everything the scroll bar does moves the rows. Read when called: the
+// toolkit's event types are set when its library starts.
+std::array<wxEventTypeTag<wxScrollEvent>, 8> ScrollEventTypes()
+{
+    return {wxEVT_SCROLL_CHANGED, wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN,
+            wxEVT_SCROLL_PAGEUP,  wxEVT_SCROLL_PAGEDOWN,   wxEVT_SCROLL_TOP,    wxEVT_SCROLL_BOTTOM};
+}
+
+}  // namespace
+
+DiscTable::DiscTable(const Widgets& widgets, IManager* manager, std::function<void(wxCommandEvent&)> radioChanged,
+                     std::function<void(wxCommandEvent&)> checkboxChanged)
+    : w_(widgets),
+      manager_(manager),
+      cells_(widgets.grid, DiscTableCells::Handlers{std::move(radioChanged), std::move(checkboxChanged),
+                                                    [this](wxMouseEvent& event) { OnTableWheel(event); }})
+{
+}
+
+DiscTable::~DiscTable()
+{
+    if (!tableScroll_) {
+        return;
+    }
+    for (const auto& type : ScrollEventTypes()) {
+        tableScroll_->Unbind(type, tableScrolled_);
+    }
+    w_.panel->Unbind(wxEVT_MOUSEWHEEL, tableWheel_);
+    w_.panel->Unbind(wxEVT_SIZE, discPanelSized_);
+}
+
+void DiscTable::InitListCtrl(bool showAdvanced)
+{
+    const std::wstring selectedRoot = manager_->GetSelectedDrivePath();
+    const bool driveSelected = !selectedRoot.empty();
+    w_.panel->Show(driveSelected);
+    if (!driveSelected) {
+        w_.column->Layout();
+        return;
+    }
+
+    std::vector<TableImage> images;
+    std::shared_ptr<IPolicy> policy;
+    std::string savedPolicyText;
+    const DriveInfoMap drives = manager_->GetDriveInfo();
+    const auto found = drives.find(selectedRoot);
+    if (found != drives.end()) {
+        images.reserve(found->second.discImages.size());
+        for (const DiscInfo& disc : found->second.discImages) {
+            images.push_back(TableImage{disc.fileName, disc.discName});
+        }
+        policy = found->second.policy;
+        savedPolicyText = found->second.savedPolicyText;
+    }
+
+    // Only the policy changed (a click, a save): the rows on screen already
+    // show the right images and take the new choice in place.
+    const bool sameTable = tableScroll_ && tableBuilt_ && tableRoot_ == selectedRoot &&
+                           tableAdvanced_ == showAdvanced && tableImages_ == images;
+    tablePolicy_ = policy;
+    if (sameTable) {
+        FillTableRows();
+        ShowSaveState(savedPolicyText);
+        discTableStale_ = false;
+        return;
+    }
+
+    if (tableRoot_ != selectedRoot) {
+        tableFirst_ = 0;
+    }
+    tableRoot_ = selectedRoot;
+    tableAdvanced_ = showAdvanced;
+    tableImages_ = std::move(images);
+    tableBuilt_ = true;
+
+    // Frozen rather than hidden while rebuilding: the panel keeps the size
+    // that tells how many rows fit.
+    w_.panel->Freeze();
+    PrepareTableScrollBar();
+    RebuildColumns(showAdvanced);
+    w_.column->Layout();
+    InitListCtrlPart2(showAdvanced);
+    ShowSaveState(savedPolicyText);
+
+    ScrollingLayout(w_.panel);
+    w_.column->Layout();
+    w_.panel->Thaw();
+    discTableStale_ = false;
+}
+
+// An empty grid with the columns of the table and its title row.
+void DiscTable::RebuildColumns(bool showAdvanced)
+{
+    cells_.DisconnectListCtrlEvents();
+    tableRows_.clear();
+    w_.grid->Clear(true);
+    for (int column = 0; column < w_.grid->GetCols(); ++column) {
+        if (w_.grid->IsColGrowable(column)) {
+            w_.grid->RemoveGrowableCol(column);
+        }
+    }
+    const int columns = showAdvanced ? 5 : 4;
+    w_.grid->SetCols(columns);
+    w_.grid->AddGrowableCol(columns - 1, 0);
+
+    cells_.AddToFlexSizerHelperForTitle(w_.panel, "File name", wxEmptyString);
+    cells_.AddToFlexSizerHelperForTitle(w_.panel, "Disc name", wxEmptyString);
+    cells_.AddToFlexSizerHelperForTitle(w_.panel, "Load when Korvid starts", kStartupDiscHelp);
+    if (showAdvanced) {
+        cells_.AddToFlexSizerHelperForTitle(w_.panel, "Instant seeking", kInstantSeekingHelp);
+    }
+    cells_.AddFiller(w_.panel, wxBORDER_SIMPLE, false);
+}
+
+void DiscTable::InitListCtrlPart2(bool showAdvanced)
+{
+    if (tableImages_.empty()) {
+        UpdateTableScrollBar();
+        return;
+    }
+    // One row first, to learn how much room a row takes.
+    AddTableRow(showAdvanced);
+    const size_t wanted = std::min(tableImages_.size(), TableRowCapacity());
+    while (tableRows_.size() < wanted) {
+        AddTableRow(showAdvanced);
+    }
+    tableFirst_ = std::min(tableFirst_, tableImages_.size() - tableRows_.size());
+    UpdateTableScrollBar();
+    FillTableRows();
+}
+
+void DiscTable::AddTableRow(bool showAdvanced)
+{
+    TableRowControls row;
+    row.fileName = cells_.AddToFlexSizerHelperForText(w_.panel, wxEmptyString, kFileNameHelp);
+    row.discName = cells_.AddToFlexSizerHelperForText(w_.panel, wxEmptyString, kDiscNameHelp);
+    row.startupData = new EventData(EventData::kStartupDisc, std::wstring());
+    row.startup = cells_.AddToFlexSizerHelperForRadioButton(w_.panel, false, row.startupData, kStartupDiscHelp);
+    if (showAdvanced) {
+        row.seekingData = new EventData(EventData::kInstantSeeking, std::wstring());
+        row.seeking =
+            cells_.AddToFlexSizerHelperForCheckbox(w_.panel, false, false, row.seekingData, "Not supported yet");
+    }
+    cells_.AddFiller(w_.panel, wxTAB_TRAVERSAL | wxBORDER_NONE, true);
+    if (tableRowHeight_ <= 0) {
+        int height = 0;
+        for (wxWindow* cell : {row.fileName->GetParent(), row.discName->GetParent(), row.startup->GetParent()}) {
+            height = std::max(height, cell->GetBestSize().y);
+        }
+        if (row.seeking) {
+            height = std::max(height, row.seeking->GetParent()->GetBestSize().y);
+        }
+        tableRowHeight_ = height;
+    }
+    tableRows_.push_back(row);
+}
+
+void DiscTable::RemoveLastTableRow()
+{
+    const TableRowControls row = tableRows_.back();
+    tableRows_.pop_back();
+    cells_.RemoveLastRow(row.startup, row.seeking);
+}
+
+// How many rows fit between the titles and the buttons at the panel's
+// present size; at least one, so that a tiny window still shows a row.
+size_t DiscTable::TableRowCapacity()
+{
+    const int panelHeight = w_.panel->GetClientSize().y;
+    if (tableRowHeight_ <= 0 || panelHeight <= 0) {
+        return kRowsBeforeLayout;
+    }
+    int titleHeight = 0;
+    const int columns = w_.grid->GetCols();
+    for (int column = 0; column < columns && column < int(w_.grid->GetItemCount()); ++column) {
+        if (wxWindow* cell = w_.grid->GetItem(size_t(column))->GetWindow()) {
+            titleHeight = std::max(titleHeight, cell->GetBestSize().y);
+        }
+    }
+    wxSizer* buttons = w_.saveChanges->GetContainingSizer();
+    const int buttonsHeight = buttons ? buttons->GetMinSize().y : 0;
+    const int room = panelHeight - titleHeight - buttonsHeight;
+    return size_t(std::max(1, room / tableRowHeight_));
+}
+
+// Shows the images from tableFirst_ on in the rows there are, with the
+// start-up disc of the policy as it is now.
+void DiscTable::FillTableRows()
+{
+    const std::wstring startupDisc = tablePolicy_ ? tablePolicy_->GetDefaultImageName() : std::wstring();
+    const int nameWidth = TableNameWidth();
+    for (size_t i = 0; i < tableRows_.size(); ++i) {
+        TableRowControls& row = tableRows_[i];
+        const size_t index = tableFirst_ + i;
+        if (index >= tableImages_.size()) {
+            continue;
+        }
+        const TableImage& image = tableImages_[index];
+        if (row.image != index || row.nameWidth != nameWidth) {
+            ShowShortened(row.fileName, wxString(image.fileName), kFileNameHelp, nameWidth);
+            ShowShortened(row.discName, FromUtf8Lenient(image.discName), kDiscNameHelp, nameWidth);
+            row.startupData->fileName = image.fileName;
+            if (row.seekingData) {
+                row.seekingData->fileName = image.fileName;
+            }
+            row.image = index;
+            row.nameWidth = nameWidth;
+        }
+        SetStartupValue(row.startup, image.fileName == startupDisc);
+    }
+    KeepNameColumnsWide();
+    w_.panel->Layout();
+}
+
+// The name columns take the width of the widest name shown so far and keep
+// it, so that scrolling does not make the columns jump about; their titles
+// hold the width.
+void DiscTable::KeepNameColumnsWide()
+{
+    if (w_.grid->GetItemCount() < 2) {
+        return;
+    }
+    for (size_t column = 0; column < 2; ++column) {
+        wxWindow* title = w_.grid->GetItem(column)->GetWindow();
+        if (!title) {
+            continue;
+        }
+        int widest = title->GetMinSize().x;
+        for (const TableRowControls& row : tableRows_) {
+            wxStaticText* label = column == 0 ? row.fileName : row.discName;
+            widest = std::max(widest, label->GetParent()->GetBestSize().x);
+        }
+        if (widest != title->GetMinSize().x) {
+            title->SetMinSize(wxSize(widest, -1));
+        }
+    }
+}
+
+void DiscTable::ShowSaveState(const std::string& savedPolicyText)
+{
+    w_.saveChanges->Enable(tablePolicy_ && tablePolicy_->SerializeToJson() != savedPolicyText);
+}
+
+// The widest a file or disc name may be before it is shortened: the two name
+// columns share what the other columns leave of the panel.
+int DiscTable::TableNameWidth()
+{
+    const int panelWidth = w_.panel->GetClientSize().x;
+    const int others = tableAdvanced_ ? 400 : 240;
+    return std::max(120, (panelWidth - others) / 2 - 10);
+}
+
+// A name too wide for its column shows shortened in the middle, so that both
+// its start and its end (a file's extension, a disc's number) stay visible;
+// the whole name is then the first thing its tooltip says.
+void DiscTable::ShowShortened(wxStaticText* label, const wxString& text, const wxString& help, int width)
+{
+    const wxString shown = wxControl::Ellipsize(text, wxClientDC(label), wxELLIPSIZE_MIDDLE, width);
+    label->SetLabelText(shown);
+    label->SetToolTip(shown == text ? help : text + "\n\n" + help);
+}
+
+void DiscTable::SetStartupValue(wxRadioButton* radio, bool on)
+{
+    if (radio->GetValue() == on) {
+        return;
+    }
+    if (on) {
+        radio->SetValue(true);
+        return;
+    }
+    // The hidden partner of the cell takes the "on" state (see
+    // DiscTableCells' radio cell).
+    for (wxWindow* child : radio->GetParent()->GetChildren()) {
+        auto* partner = dynamic_cast<wxRadioButton*>(child);
+        if (partner && partner != radio) {
+            partner->SetValue(true);
+        }
+    }
+}
+
+void DiscTable::PrepareTableScrollBar()
+{
+    if (tableScroll_) {
+        return;
+    }
+    // The scroll bar stands beside the table, in a row of its own that takes
+    // the table's place in the panel.
+    tableScroll_ = new wxScrollBar(w_.panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_VERTICAL);
+    tableScroll_->Hide();
+    wxSizer* panelSizer = w_.panel->GetSizer();
+    auto* tableRow = new wxBoxSizer(wxHORIZONTAL);
+    panelSizer->Detach(w_.grid);
+    tableRow->Add(w_.grid, 1, wxEXPAND, 0);
+    tableRow->Add(tableScroll_, 0, wxEXPAND, 0);
+    panelSizer->Insert(0, tableRow, 0, wxEXPAND, 0);
+    for (const auto& type : ScrollEventTypes()) {
+        tableScroll_->Bind(type, tableScrolled_);
+    }
+    w_.panel->Bind(wxEVT_MOUSEWHEEL, tableWheel_);
+    w_.panel->Bind(wxEVT_SIZE, discPanelSized_);
+}
+
+void DiscTable::UpdateTableScrollBar()
+{
+    const size_t rows = tableRows_.size();
+    const bool needed = tableImages_.size() > rows && rows > 0;
+    if (needed) {
+        tableScroll_->SetScrollbar(int(tableFirst_), int(rows), int(tableImages_.size()), int(rows));
+    }
+    if (tableScroll_->IsShown() != needed) {
+        tableScroll_->Show(needed);
+    }
+}
+
+void DiscTable::ScrollTo(size_t first)
+{
+    if (tableRows_.empty()) {
+        return;
+    }
+    first = std::min(first, tableImages_.size() - tableRows_.size());
+    if (first == tableFirst_) {
+        return;
+    }
+    tableFirst_ = first;
+    UpdateTableScrollBar();
+    FillTableRows();
+}
+
+void DiscTable::OnTableScrolled(wxScrollEvent& event) { ScrollTo(size_t(std::max(0, event.GetPosition()))); }
+
+void DiscTable::OnTableWheel(wxMouseEvent& event)
+{
+    const int delta = event.GetWheelDelta() > 0 ? event.GetWheelDelta() : 120;
+    const int steps = -event.GetWheelRotation() / delta * kRowsPerWheelStep;
+    const long first = long(tableFirst_) + steps;
+    ScrollTo(size_t(std::max(0L, first)));
+}
+
+// A new size may fit more rows or fewer, and wider or narrower names; the
+// rows are adjusted once the size has settled, outside the layout.
+void DiscTable::OnDiscPanelSize(wxSizeEvent& event)
+{
+    event.Skip();
+    if (tableResizePending_) {
+        return;
+    }
+    tableResizePending_ = true;
+    w_.panel->CallAfter([this] {
+        tableResizePending_ = false;
+        AdjustToSize();
+    });
+}
+
+void DiscTable::AdjustToSize()
+{
+    if (!tableBuilt_ || !w_.panel->IsShown() || tableImages_.empty()) {
+        return;
+    }
+    const size_t wanted = std::min(tableImages_.size(), TableRowCapacity());
+    const bool widthChanged = !tableRows_.empty() && tableRows_.front().nameWidth != TableNameWidth();
+    if (wanted == tableRows_.size() && !widthChanged) {
+        return;
+    }
+    w_.panel->Freeze();
+    while (tableRows_.size() < wanted) {
+        AddTableRow(tableAdvanced_);
+    }
+    while (tableRows_.size() > wanted) {
+        RemoveLastTableRow();
+    }
+    tableFirst_ = std::min(tableFirst_, tableImages_.size() - tableRows_.size());
+    UpdateTableScrollBar();
+    FillTableRows();
+    ScrollingLayout(w_.panel);
+    w_.panel->Thaw();
+}
+
+// Empty when the drive went away under a click; the table follows soon.
+std::shared_ptr<IPolicy> DiscTable::GetActivePolicy()
+{
+    const DriveInfoMap drives = manager_->GetDriveInfo();
+    const auto found = drives.find(manager_->GetSelectedDrivePath());
+    return found == drives.end() ? nullptr : found->second.policy;
+}
+
+void DiscTable::ChooseStartupDisc(const std::wstring& fileName)
+{
+    const std::shared_ptr<IPolicy> policy = GetActivePolicy();
+    if (!policy) {
+        return;
+    }
+    policy->SetDefaultImageName(fileName);
+    // The rows show the choice at once; the next pass redraws the rest.
+    tablePolicy_ = policy;
+    FillTableRows();
+    discTableStale_ = true;
+}
+
+void DiscTable::ChangeEntry(const EventData& data, bool checked)
+{
+    const std::shared_ptr<IPolicy> policy = GetActivePolicy();
+    if (!policy) {
+        return;
+    }
+    PolicyEntryMap entries = policy->GetAllEntries();
+    PolicyEntry& entry = entries[data.fileName];
+    if (data.kind == EventData::kInstantSeeking) {
+        entry.instantSeeking = checked;
+    }
+    policy->SetAllEntries(entries);
+    discTableStale_ = true;
+}
+
+void DiscTable::SaveChanges()
+{
+    manager_->SaveActivePolicy();
+    discTableStale_ = true;
+}

@@ -1,0 +1,39 @@
+#include "ui/panels/ErrorDrawer.h"
+
+#include "ui/ui_widgets.h"
+#include "worker/IWorker.h"
+
+ErrorDrawer::ErrorDrawer(const Widgets& widgets, IWorker* worker) : w_(widgets), worker_(worker) {}
+
+void ErrorDrawer::Poll()
+{
+    std::list<std::string> arrived = worker_->GetErrorLog();
+    if (!arrived.empty()) {
+        errors_.splice(errors_.end(), arrived);
+        Refresh();
+    } else if (!errors_.empty() != drawnErrorsPresent_ || errorsExpanded_ != drawnErrorsExpanded_) {
+        Refresh();
+    }
+    // What is on screen now, so that "Clear" right after new errors arrived
+    // still hides the drawer on the next pass.
+    drawnErrorsPresent_ = !errors_.empty();
+    drawnErrorsExpanded_ = errorsExpanded_;
+}
+
+void ErrorDrawer::Refresh()
+{
+    w_.drawer->Show(!errors_.empty());
+    ShowExpandPicture(w_.expandPicture, errorsExpanded_);
+    w_.title->SetLabelText(wxString::Format("%zu errors have occurred since they were last cleared", errors_.size()));
+    if (errorsExpanded_) {
+        wxString text;
+        for (const std::string& error : errors_) {
+            text += FromUtf8Lenient(error) + "\n";
+        }
+        w_.list->ChangeValue(text);
+    }
+    w_.list->Show(errorsExpanded_);
+    w_.drawer->InvalidateBestSize();
+    w_.drawer->Layout();
+    w_.column->Layout();
+}

@@ -1,0 +1,220 @@
+#include "ui/panels/SideBar.h"
+
+#include <wx/dcclient.h>
+#include <wx/font.h>
+#include <wx/statbmp.h>
+#include <wx/statline.h>
+
+#include "ui/panels/SidebarEventData.h"
+#include "ui/ui_widgets.h"
+#include "worker/IManager.h"
+#include "worker/IWorker.h"
+
+namespace {
+
+const char kUsbPic[] = "manager_pics/usb.png";
+const char kBoardPic[] = "manager_pics/korvid_pcb.png";
+
+// Every control of an entry shares this id; clicks are told apart by the
+// data bound with them.
+constexpr wxWindowID kSideBarEntryId = 2;
+// Room for text inside an entry of the sidebar's minimum width: a longer
+// root or summary is shortened rather than cut off at both sides.
+constexpr int kSideBarTextWidth = 170;
+
+wxFont BoldFont()
+{
+    return wxFont(wxNORMAL_FONT->GetPointSize(), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD);
+}
+
+std::string DriveSummary(const DriveInfo& drive)
+{
+    std::string summary;
+    if (!drive.discImages.empty()) {
+        summary = drive.discImages.front().discName;
+        if (drive.discImages.size() > 1) {
+            summary += "...";
+        }
+    }
+    return summary.empty() ? "No disc images installed" : summary;
+}
+
+// Texts on the highlight colour take the colour the desktop pairs with it.
+void HighlightTexts(const std::vector<wxWindow*>& windows)
+{
+    for (wxWindow* window : windows) {
+        if (auto* text = dynamic_cast<wxStaticText*>(window)) {
+            text->SetForegroundColour(SystemColour(wxSYS_COLOUR_HIGHLIGHTTEXT));
+        }
+    }
+}
+
+}  // namespace
+
+SideBar::SideBar(const Widgets& widgets, IManager* manager, IWorker* worker,
+                 std::function<void(wxMouseEvent&)> onEntryClick)
+    : w_(widgets), manager_(manager), worker_(worker), entryClick_(std::move(onEntryClick))
+{
+}
+
+// The entries are destroyed with the frame, after the handler they reach.
+SideBar::~SideBar() { DisconnectSideBarEvents(); }
+
+void SideBar::DisconnectSideBarEvents()
+{
+    for (wxWindow* panel : sideBarPanels_) {
+        panel->Unbind(wxEVT_LEFT_DOWN, entryClick_);
+    }
+    sideBarPanels_.clear();
+}
+
+void SideBar::Refresh()
+{
+    DisconnectSideBarEvents();
+    w_.sizer->Clear(true);
+
+    const std::wstring selectedRoot = manager_->GetSelectedDrivePath();
+    const std::string selectedAddress = manager_->GetSelectedIp();
+    wxWindow* selectedEntry = nullptr;
+    const DriveInfoMap drives = manager_->GetDriveInfo();
+    for (const auto& drive : drives) {
+        wxPanel* entry = AddDriveEntry(drive.first, selectedRoot, DriveSummary(drive.second));
+        if (drive.first == selectedRoot) {
+            selectedEntry = entry;
+        }
+    }
+    for (const auto& board : manager_->GetKorvidIpInfo()) {
+        wxPanel* entry = AddBoardEntry(board.first, selectedAddress);
+        if (board.first == selectedAddress) {
+            selectedEntry = entry;
+        }
+    }
+    if (drives.empty()) {
+        AddHint();
+    }
+    ScrollingLayout(w_.sideBar);
+    // A drive or board added above the selected one must not push it out
+    // of sight.
+    if (selectedEntry) {
+        ScrollTo(selectedEntry);
+    }
+}
+
+void SideBar::AddHint()
+{
+    const char* hint = worker_->DiscAndPlayerIDsSuccessfullyLoaded()
+                           ? "I am scanning for Korvid drives now.  You may insert a Korvid USB drive at any time."
+                           : "I am trying to download required data from the internet now.";
+    auto* text = NewLabel(w_.sideBar, wxID_ANY, hint);
+    text->Wrap(100);
+    w_.sizer->Add(text, 0, wxALIGN_CENTER | wxALL, 5);
+}
+
+void SideBar::ScrollTo(wxWindow* entry)
+{
+    int unitX = 0;
+    int unitY = 0;
+    w_.sideBar->GetScrollPixelsPerUnit(&unitX, &unitY);
+    if (unitY <= 0) {
+        return;
+    }
+    const int viewHeight = w_.sideBar->GetClientSize().y;
+    const int top = w_.sideBar->CalcUnscrolledPosition(entry->GetPosition()).y;
+    const int bottom = top + entry->GetSize().y;
+    const int viewTop = w_.sideBar->GetViewStart().y * unitY;
+    if (top < viewTop) {
+        w_.sideBar->Scroll(-1, top / unitY);
+    } else if (bottom > viewTop + viewHeight) {
+        w_.sideBar->Scroll(-1, (bottom - viewHeight + unitY - 1) / unitY);
+    }
+}
+
+// The panel of one entry with its picture on top; everything added to
+// `clickable` selects the entry when clicked.
+wxPanel* SideBar::StartEntry(bool selected, const wxString& picturePath, std::vector<wxWindow*>& clickable,
+                             wxBoxSizer*& sizer)
+{
+    auto* panel = new wxPanel(w_.sideBar, kSideBarEntryId, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+    if (selected) {
+        panel->SetBackgroundColour(SystemColour(wxSYS_COLOUR_HIGHLIGHT));
+    }
+    sizer = new wxBoxSizer(wxVERTICAL);
+    clickable.push_back(panel);
+    if (wxStaticBitmap* picture = LoadImageConditional(panel, kSideBarEntryId, picturePath)) {
+        sizer->Add(picture, 0, wxALIGN_CENTER | wxALL, 5);
+        clickable.push_back(picture);
+    }
+    return panel;
+}
+
+wxPanel* SideBar::AddDriveEntry(const std::wstring& root, const std::wstring& selectedRoot, const std::string& summary)
+{
+    const bool selected = root == selectedRoot;
+    std::vector<wxWindow*> clickable;
+    wxBoxSizer* sizer = nullptr;
+    wxPanel* panel = StartEntry(selected, kUsbPic, clickable, sizer);
+    // A long root keeps its end, the folder that names the drive; a long
+    // summary keeps both ends, so that the "..." of more images stays. The
+    // whole text is the tooltip of what had to be shortened.
+    auto* rootText = NewLabel(panel, kSideBarEntryId, wxString());
+    ShowShortened(rootText, wxString(root), wxELLIPSIZE_START);
+    sizer->Add(rootText, 0, wxALIGN_CENTER, 0);
+    clickable.push_back(rootText);
+    auto* summaryText = new wxStaticText(panel, kSideBarEntryId, wxString(), wxDefaultPosition, wxDefaultSize,
+                                         wxALIGN_CENTRE_HORIZONTAL);
+    if (selected) {
+        summaryText->SetFont(BoldFont());
+    }
+    ShowShortened(summaryText, FromUtf8Lenient(summary), wxELLIPSIZE_MIDDLE);
+    sizer->Add(summaryText, 0, wxALIGN_CENTER | wxALL, 5);
+    clickable.push_back(summaryText);
+    if (selected) {
+        HighlightTexts(clickable);
+    }
+    SetAndFit(panel, sizer);
+    FinishEntry(panel, clickable, root, std::string());
+    return panel;
+}
+
+void SideBar::ShowShortened(wxStaticText* label, const wxString& text, wxEllipsizeMode mode)
+{
+    const wxString shown = wxControl::Ellipsize(text, wxClientDC(label), mode, kSideBarTextWidth);
+    label->SetLabelText(shown);
+    if (shown != text) {
+        label->SetToolTip(text);
+    }
+}
+
+wxPanel* SideBar::AddBoardEntry(const std::string& address, const std::string& selectedAddress)
+{
+    const bool selected = address == selectedAddress;
+    std::vector<wxWindow*> clickable;
+    wxBoxSizer* sizer = nullptr;
+    wxPanel* panel = StartEntry(selected, kBoardPic, clickable, sizer);
+    auto* addressText = NewLabel(panel, kSideBarEntryId, FromUtf8Lenient(address));
+    if (selected) {
+        addressText->SetFont(BoldFont());
+    }
+    sizer->Add(addressText, 0, wxALIGN_CENTER | wxALL, 5);
+    clickable.push_back(addressText);
+    if (selected) {
+        HighlightTexts(clickable);
+    }
+    SetAndFit(panel, sizer);
+    FinishEntry(panel, clickable, std::wstring(), address);
+    return panel;
+}
+
+void SideBar::FinishEntry(wxPanel* panel, const std::vector<wxWindow*>& clickable, const std::wstring& root,
+                          const std::string& address)
+{
+    w_.sizer->Add(panel, 0, wxEXPAND | wxALL, 5);
+    auto* line = new wxStaticLine(w_.sideBar, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL);
+    w_.sizer->Add(line, 0, wxEXPAND | wxALL, 5);
+    // A click anywhere on the entry selects it: the picture and the texts
+    // get bindings of their own, each owning its copy of the data.
+    for (wxWindow* window : clickable) {
+        window->Bind(wxEVT_LEFT_DOWN, entryClick_, wxID_ANY, wxID_ANY, new SidebarEventData(root, address));
+    }
+    sideBarPanels_.push_back(panel);
+}

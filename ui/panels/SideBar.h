@@ -1,0 +1,66 @@
+#pragma once
+// SideBar: the left column of the window. It lists every Korvid drive the
+// worker knows, then every board seen on the network, one entry each with
+// its picture, and highlights the selected one; without drives it tells
+// what the manager is waiting for. It is rebuilt from scratch whenever the
+// selection facade's checksums change. A click anywhere on an entry goes to
+// the handler it was given, with the entry's SidebarEventData.
+//
+// Threading: user-interface thread only. IManager's and IWorker's accessors
+// copy under the worker's lock.
+// Errors: throws nothing of its own.
+// Ownership: the widgets belong to the frame, the services to the
+// application; all outlive the sidebar. The sidebar unbinds its entries
+// when it goes, before the frame destroys them.
+#include <wx/event.h>
+#include <wx/panel.h>
+#include <wx/scrolwin.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/panels/EventRelay.h"
+
+class IManager;
+class IWorker;
+
+class SideBar {
+public:
+    struct Widgets {
+        wxScrolled<wxPanel>* sideBar;
+        wxBoxSizer* sizer;
+    };
+
+    SideBar(const Widgets& widgets, IManager* manager, IWorker* worker,
+            std::function<void(wxMouseEvent&)> onEntryClick);
+    ~SideBar();
+
+    SideBar(const SideBar&) = delete;
+    SideBar& operator=(const SideBar&) = delete;
+
+    // Rebuilds every entry from the selection facade; the first call also
+    // deletes the placeholders of the layout.
+    void Refresh();
+
+private:
+    void DisconnectSideBarEvents();
+    wxPanel* StartEntry(bool selected, const wxString& picturePath, std::vector<wxWindow*>& clickable,
+                        wxBoxSizer*& sizer);
+    wxPanel* AddDriveEntry(const std::wstring& root, const std::wstring& selectedRoot, const std::string& summary);
+    wxPanel* AddBoardEntry(const std::string& address, const std::string& selectedAddress);
+    void FinishEntry(wxPanel* panel, const std::vector<wxWindow*>& clickable, const std::wstring& root,
+                     const std::string& address);
+    void AddHint();
+    void ScrollTo(wxWindow* entry);
+    static void ShowShortened(wxStaticText* label, const wxString& text, wxEllipsizeMode mode);
+
+    Widgets w_;
+    IManager* manager_;
+    IWorker* worker_;
+    // The entry panels bound to the click relay.
+    std::vector<wxWindow*> sideBarPanels_;
+    const EventRelay<wxMouseEvent> entryClick_;
+};

@@ -1,0 +1,47 @@
+#include "ui/panels/StatusLine.h"
+
+#include "updater/IUpdater.h"
+#include "worker/IWorker.h"
+
+StatusLine::StatusLine(const Widgets& widgets, IUpdater* updater, IWorker* worker)
+    : w_(widgets), updater_(updater), worker_(worker)
+{
+}
+
+void StatusLine::Refresh()
+{
+    if (!updater_) {
+        if (w_.panel->IsShown()) {
+            w_.panel->Hide();
+            w_.frame->Layout();
+        }
+        return;
+    }
+    const wxString label(Word());
+    if (w_.panel->IsShown() && w_.text->GetLabelText() == label) {
+        return;
+    }
+    w_.text->SetLabelText(label);
+    w_.panel->Show();
+    w_.panel->Layout();
+    w_.frame->Layout();
+}
+
+const char* StatusLine::Word()
+{
+    switch (updater_->GetUpdateStatus(UPDATE_PACKAGE_LAUNCHER)) {
+    case UPDATE_STATUS_CHECKING:
+        return "Checking";
+    case UPDATE_STATUS_UNAVAILABLE:
+    case UPDATE_STATUS_INSTALLED:
+        if (!worker_->DiscAndPlayerIDsSuccessfullyLoaded()) {
+            return "Downloading";
+        }
+        return worker_->EnumerateKorvidDriveInfo().empty() ? "Discovering" : "Ready";
+    case UPDATE_STATUS_AVAILABLE:
+    case UPDATE_STATUS_DOWNLOADING:
+        return "Working";
+    default:
+        return "Something went horribly wrong";
+    }
+}

@@ -1,0 +1,108 @@
+#include "ui/panels/UpdateDrawerView.h"
+
+#include "ui/ui_widgets.h"
+#include "updater/IUpdateDrawer.h"
+
+UpdateDrawerView::UpdateDrawerView(const Widgets& widgets, IUpdateDrawer* drawer) : w_(widgets), drawer_(drawer) {}
+
+UpdateDrawerView::Values UpdateDrawerView::Read()
+{
+    Values values;
+    if (!drawer_) {
+        return values;
+    }
+    values.visible = drawer_->IsVisible();
+    values.installing = drawer_->IsInstallActive();
+    values.expanded = drawer_->IsExpanded();
+    values.buttonEnabled = drawer_->IsUpdateButtonEnabled();
+    values.text = drawer_->GetText();
+    return values;
+}
+
+// The install row is compared too: it may come or go while the text and the
+// button stay as they were (expanded, the description does not name the
+// status).
+void UpdateDrawerView::Apply(const Values& values)
+{
+    const bool changed = values.text != drawnDrawerText_ || values.visible != drawnDrawerVisible_ ||
+                         values.expanded != drawnDrawerExpanded_ ||
+                         values.buttonEnabled != drawnUpdateButtonEnabled_ ||
+                         values.installing != drawnInstallActive_;
+    drawnDrawerText_ = values.text;
+    drawnDrawerVisible_ = values.visible;
+    drawnDrawerExpanded_ = values.expanded;
+    drawnUpdateButtonEnabled_ = values.buttonEnabled;
+    drawnInstallActive_ = values.installing;
+    if (changed) {
+        Refresh();
+    }
+}
+
+void UpdateDrawerView::Refresh()
+{
+    if (!drawer_) {
+        w_.drawer->Hide();
+        w_.installRow->Hide();
+        w_.column->Layout();
+        return;
+    }
+    w_.drawer->Show(drawer_->IsVisible());
+    ShowExpandPicture(w_.expandPicture, drawer_->IsExpanded());
+    w_.text->SetLabelText(FromUtf8Lenient(drawer_->GetText()));
+    w_.updateAll->Enable(drawer_->IsUpdateButtonEnabled());
+    const bool installing = drawer_->IsInstallActive();
+    w_.installRow->Show(installing);
+    if (installing) {
+        UpdateInstallGauge();
+    }
+    w_.drawer->InvalidateBestSize();
+    w_.drawer->Layout();
+    w_.column->Layout();
+}
+
+// Whole percents, cut off rather than rounded, so that the gauge shows 100
+// only for a finished download.
+void UpdateDrawerView::UpdateInstallGauge()
+{
+    if (!drawer_) {
+        return;
+    }
+    const double progress = drawer_->GetInstallProgress();
+    int percent = 0;
+    if (progress >= 1) {
+        percent = 100;
+    } else if (progress > 0) {
+        percent = static_cast<int>(progress * 100);
+    }
+    if (w_.gauge->GetValue() != percent) {
+        w_.gauge->SetValue(percent);
+    }
+}
+
+void UpdateDrawerView::OnExpandClicked()
+{
+    if (drawer_) {
+        drawer_->OnExpandClicked();
+    }
+}
+
+// The button goes grey at once; the next pass enables it again when the
+// model says so, also when the press found nothing to start.
+void UpdateDrawerView::OnUpdateClicked()
+{
+    if (!w_.updateAll->IsEnabled()) {
+        return;
+    }
+    w_.updateAll->Disable();
+    drawnUpdateButtonEnabled_ = false;
+    if (drawer_) {
+        drawer_->OnUpdateButtonClicked();
+    }
+}
+
+void UpdateDrawerView::OnInstallCanceled()
+{
+    if (drawer_) {
+        drawer_->OnInstallCanceled();
+    }
+}
