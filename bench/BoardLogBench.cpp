@@ -9,10 +9,16 @@
 // the text box lays out new text there), and the resident memory. Then the
 // last tenth's longest stall as a ratio to the first tenth's, and the peak
 // memory against the memory after the first tenth, both measured in the same
-// run. A log kept whole grows both without bound.
+// run. A log kept whole grows both without bound. Last, the longest pass and
+// the longest stall against the 100 ms the window may go without answering,
+// and the time closing takes (the window, then the worker) against 2 s.
+//
+// "endless" sends one line that never ends, no line feed at all: a text box
+// lays a line out as one paragraph, so this is the costliest text a board can
+// send.
 //
 // Usage (needs a display; xvfb-run -a works):
-//   board_log_bench [megabytes=100] [seconds=600]
+//   board_log_bench [megabytes=100] [seconds=600] [lines|endless]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -22,6 +28,7 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -86,6 +93,9 @@ struct Slice {
 int main(int argc, char** argv) {
     const size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100;
     const double limitSeconds = argc > 2 ? std::strtod(argv[2], nullptr) : 600;
+    const bool endless = argc > 3 && std::string(argv[3]) == "endless";
+    constexpr double kAnswerBudgetMs = 100;
+    constexpr double kCloseBudgetMs = 2000;
     const size_t total = megabytes << 20;
     constexpr int kSlices = 10;
 
@@ -123,8 +133,8 @@ int main(int argc, char** argv) {
         for (int i = 0; chunk.size() < 65536; ++i) {
             chunk += "[127.0.0.2] frame " + std::to_string(i) + ": seek ok, état prêt, chapter 3 of 12, frames 1200 to 1260\n";
         }
+        if (endless) std::replace(chunk.begin(), chunk.end(), '\n', ' ');
         while (!stop && sent < total && board.Send(chunk)) sent += chunk.size();
-        board.CloseLink();
     });
 
     wxEventLoop loop;
@@ -186,11 +196,34 @@ int main(int argc, char** argv) {
     std::printf("peak memory %.1f MB, %.2f x the memory after the first tenth\n", peakKb / 1024.0,
                 slices[0].rssKb > 0 ? double(peakKb) / slices[0].rssKb : 0);
 
+    double longestPassMs = 0;
+    double longestStallMs = 0;
+    for (const Slice& s : slices) {
+        longestPassMs = std::max(longestPassMs, s.maxMs);
+        longestStallMs = std::max(longestStallMs, s.maxStallMs);
+    }
+    std::printf("%s: longest pass %.1f ms, %.2f x the %.0f ms budget; longest stall %.1f ms, %.2f x the budget\n",
+                endless ? "one endless line" : "lines", longestPassMs, longestPassMs / kAnswerBudgetMs,
+                kAnswerBudgetMs, longestStallMs, longestStallMs / kAnswerBudgetMs);
+
+    // The board keeps sending while the window closes, as a real one would.
+    stop = false;
+    std::thread closer([&] {
+        while (!stop && board.Send(std::string(65536, 'x'))) {
+        }
+    });
+    const Clock::time_point closing = Clock::now();
     frame->Destroy();
     while (loop.Pending()) loop.Dispatch();
     wxTheApp->ProcessPendingEvents();
     manager.reset();
     worker.reset();
+    const double closeMs = std::chrono::duration<double, std::milli>(Clock::now() - closing).count();
+    stop = true;
+    board.CloseLink();
+    closer.join();
+    std::printf("closing took %.1f ms, %.2f x the %.0f ms budget\n", closeMs, closeMs / kCloseBudgetMs,
+                kCloseBudgetMs);
     wxEntryCleanup();
     return 0;
 }

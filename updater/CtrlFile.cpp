@@ -34,7 +34,26 @@ constexpr PlatformKey kPlatformKeys[] = {
     {L"win32", PLATFORM_WIN32},
 };
 
+std::shared_ptr<vek_json_generic> Parse(vek_json& parser, const std::string& text) {
+    if (text.size() > std::numeric_limits<uint32_t>::max()) return nullptr;
+    return parser.parse(text.data(), static_cast<uint32_t>(text.size()));
+}
+
+CtrlFileStamp StampOf(const Members& rootMembers) {
+    CtrlFileStamp stamp;
+    if (vek_json_generic* serial = Optional(rootMembers, L"serial")) stamp.serial = serial->ToInt()->GetValue();
+    if (vek_json_generic* expires = Optional(rootMembers, L"expires")) stamp.expires = expires->ToInt()->GetValue();
+    return stamp;
+}
+
 }  // namespace
+
+CtrlFileStamp CtrlFile::ReadStamp(const std::string& text) {
+    vek_json parser;
+    const std::shared_ptr<vek_json_generic> root = Parse(parser, text);
+    if (!root || root->GetType() != VEK_JSON_OBJECT) return CtrlFileStamp();
+    return StampOf(root->ToObject()->GetChildrenAsMap());
+}
 
 std::shared_ptr<ICtrlFile> CtrlFile::CreateInstance(const std::string& text) {
     std::unique_ptr<CtrlFile, VekDeleter::deleter> ctrlFile(new CtrlFile());
@@ -44,15 +63,13 @@ std::shared_ptr<ICtrlFile> CtrlFile::CreateInstance(const std::string& text) {
 
 void CtrlFile::Init(const std::string& text) {
     vek_json parser;
-    std::shared_ptr<vek_json_generic> root;
-    if (text.size() <= std::numeric_limits<uint32_t>::max()) {
-        root = parser.parse(text.data(), static_cast<uint32_t>(text.size()));
-    }
+    const std::shared_ptr<vek_json_generic> root = Parse(parser, text);
     if (!root) throw std::runtime_error("Unable to parse control file!  This may be a problem with the Korvid server.");
 
     // Read into a copy and take it over only when the whole file was read.
     CtrlFile parsed;
     const Members rootMembers = root->ToObject()->GetChildrenAsMap();
+    parsed.stamp_ = StampOf(rootMembers);
     const Members channels = Required(rootMembers, L"v1")->ToObject()->GetChildrenAsMap();
     parsed.SubInit(QUALITY_DEV, Required(channels, L"dev"));
     parsed.SubInit(QUALITY_STABLE, Required(channels, L"stable"));
@@ -61,6 +78,7 @@ void CtrlFile::Init(const std::string& text) {
         for (int p = 0; p < kPlatformCount; ++p) managerSections_[q][p] = parsed.managerSections_[q][p];
         launcherSections_[q] = parsed.launcherSections_[q];
     }
+    stamp_ = parsed.stamp_;
 }
 
 void CtrlFile::SubInit(QualityEnum quality, vek_json_generic* channel) {

@@ -7,11 +7,12 @@
 // Errors (std::runtime_error), from CreateInstance and the Init steps:
 //   "Unable to parse control file!  This may be a problem with the Korvid
 //   server." when the text is not JSON, and "Invalid JSON cast" when a
-//   required member is missing or of another JSON kind. There is no partial
+//   required member is missing or a member is of another JSON kind. There is no partial
 //   result: a failure anywhere yields no control file at all.
 #include <memory>
 #include <string>
 
+#include "updater/CtrlFileStamp.h"
 #include "updater/CtrlFileUpdateSection.h"
 #include "updater/ICtrlFile.h"
 #include "vek/base/VekDeleter.h"
@@ -27,7 +28,13 @@ public:
     // throws the errors above.
     static std::shared_ptr<ICtrlFile> CreateInstance(const std::string& text);
 
-    // Reads the whole file. On failure the sections are left as they were.
+    // The root's integers "serial" and "expires", each 0 when absent. A text
+    // that is not a JSON object has no stamp; throws "Invalid JSON cast"
+    // when either member is there but not an integer.
+    static CtrlFileStamp ReadStamp(const std::string& text);
+
+    // Reads the whole file, the stamp included. On failure the sections are
+    // left as they were.
     void Init(const std::string& text);
     // Fills the sections of one channel from its JSON object.
     void SubInit(QualityEnum quality, vek_json_generic* channel);
@@ -38,6 +45,8 @@ public:
     const CtrlFileUpdateSection* GetManagerUpdateSection(QualityEnum quality, PlatformEnum platform) const override;
     const CtrlFileUpdateSection* GetLauncherUpdateSection(QualityEnum quality) const override;
 
+    const CtrlFileStamp& GetStamp() const { return stamp_; }
+
     void DeleteInstance() override;
 
 private:
@@ -46,4 +55,5 @@ private:
 
     CtrlFileUpdateSection managerSections_[kQualityCount][kPlatformCount];
     CtrlFileUpdateSection launcherSections_[kQualityCount];
+    CtrlFileStamp stamp_;
 };

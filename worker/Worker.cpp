@@ -6,6 +6,7 @@
 #include "vek/net/VekClientFactory.h"
 #include "vek/threads/VekThreadMutexSafe.h"
 #include "vek/threads/VekTimerUtil.h"
+#include "worker/IdDatabaseFetch.h"
 
 namespace {
 
@@ -16,21 +17,28 @@ constexpr uint32_t kIdlePassDelayMs = 10;
 
 std::shared_ptr<IWorker> Worker::GetInstance(IConfig* config, IFileUtil* fileUtil, IPolicyFactory* policyFactory,
                                              IUnzipFactory* unzipFactory) {
-    return GetInstance(config, fileUtil, policyFactory, unzipFactory, BoardNetwork());
+    return GetInstance(config, fileUtil, policyFactory, unzipFactory, BoardNetwork(), WorkerTiming());
 }
 
 std::shared_ptr<IWorker> Worker::GetInstance(IConfig* config, IFileUtil* fileUtil, IPolicyFactory* policyFactory,
                                              IUnzipFactory* unzipFactory, const BoardNetwork& boardNetwork) {
-    Worker* w = new Worker(config, fileUtil, policyFactory, unzipFactory, boardNetwork);
+    return GetInstance(config, fileUtil, policyFactory, unzipFactory, boardNetwork, WorkerTiming());
+}
+
+std::shared_ptr<IWorker> Worker::GetInstance(IConfig* config, IFileUtil* fileUtil, IPolicyFactory* policyFactory,
+                                             IUnzipFactory* unzipFactory, const BoardNetwork& boardNetwork,
+                                             const WorkerTiming& timing) {
+    Worker* w = new Worker(config, fileUtil, policyFactory, unzipFactory, boardNetwork, timing);
     return std::shared_ptr<IWorker>(w, [](IWorker* p) { static_cast<Worker*>(p)->DeleteInstance(); });
 }
 
 Worker::Worker(IConfig* config, IFileUtil* fileUtil, IPolicyFactory* policyFactory, IUnzipFactory* unzipFactory,
-               const BoardNetwork& boardNetwork)
+               const BoardNetwork& boardNetwork, const WorkerTiming& timing)
     : config_(config),
       fileUtil_(fileUtil),
       policyFactory_(policyFactory),
       unzipFactory_(unzipFactory),
+      timing_(timing),
       boardNetwork_(boardNetwork) {
     mutexOwner_ = VekThreadMutex::GetInstance();
     mutex_ = mutexOwner_.get();
@@ -51,7 +59,8 @@ void* Worker::ThreadEntryStatic(void* worker) {
 
 void Worker::ThreadEntry() {
     // A failure in the start-up steps or in a pass is logged, and the loop
-    // carries on; neither start-up step runs a second time.
+    // carries on; no start-up step runs a second time (the ID database is
+    // tried again by the passes while it has not arrived).
     try {
         StartUpSteps();
     } catch (const std::exception& e) {
@@ -64,6 +73,9 @@ void Worker::ThreadEntry() {
             LogError(std::string("Unexpected exception: ") + e.what());
         }
     }
+    // Joined here, on the thread that started it; the cancel reaches the
+    // download within one wait slice.
+    idFetch_.reset();
 }
 
 void Worker::StartUpSteps() {
@@ -98,6 +110,7 @@ void Worker::RunPass() {
         if (broadcastReceiver_) ScanForKorvidBroadcasts();
         lastScanTime_ = VekTimerUtil::RefreshTimer();
     }
+    IdDatabaseThink();
     if (BoardConnectDue()) KorvidDeviceConnect();
     KorvidDeviceThink();
     // The 1 ms pass is there for an open board link; without one, a thousand

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "vek/streams/IBlockingStream.h"
 #include "vek/base/VekDeleter.h"
@@ -24,6 +25,7 @@
 #include "worker/DiscInfo.h"
 #include "worker/DriveInfo.h"
 #include "worker/IWorker.h"
+#include "worker/WorkerTiming.h"
 
 class IConfig;
 class IFileUtil;
@@ -33,6 +35,7 @@ class VekUdpReceiver;
 class vek_socket_presenter;
 class IPolicyFactory;
 class IUnzipFactory;
+class IdDatabaseFetch;
 
 class Worker : public IWorker, public VekDeleter {
 public:
@@ -44,6 +47,10 @@ public:
     // The same on another board network (see BoardNetwork): for tests only.
     static std::shared_ptr<IWorker> GetInstance(IConfig* config, IFileUtil* fileUtil, IPolicyFactory* policyFactory,
                                                 IUnzipFactory* unzipFactory, const BoardNetwork& boardNetwork);
+    // The same with other time limits (see WorkerTiming): for tests only.
+    static std::shared_ptr<IWorker> GetInstance(IConfig* config, IFileUtil* fileUtil, IPolicyFactory* policyFactory,
+                                                IUnzipFactory* unzipFactory, const BoardNetwork& boardNetwork,
+                                                const WorkerTiming& timing);
 
     // Fetches the signed envelope at url + ".pk3" (worker thread only; also
     // called by tests), verifies it and answers its payload. A fresh envelope
@@ -110,7 +117,7 @@ public:
 
 private:
     Worker(IConfig* config, IFileUtil* fileUtil, IPolicyFactory* policyFactory, IUnzipFactory* unzipFactory,
-           const BoardNetwork& boardNetwork);
+           const BoardNetwork& boardNetwork, const WorkerTiming& timing);
     ~Worker() override;
 
     static void* ThreadEntryStatic(void* worker);
@@ -122,10 +129,20 @@ private:
     void RemoveTransferFile(const std::wstring& transferPath);
     void RunPass();
     bool PeriodicScanDue();
-    // Fetches the disc and player names from the disc database server once,
-    // at start-up. Logs its own failures, leaving both maps as they were, and
-    // returns; nothing is retried.
+
+    // The disc and player ID database (WorkerIdDatabase.cpp). The start-up
+    // step waits for the first attempt, but no longer than the attempt
+    // limit; IdDatabaseThink, on every pass, finishes a running attempt and
+    // starts the next one while none has succeeded. Attempts run on a
+    // thread of their own; failures are logged, leaving the names as they
+    // were.
     void DownloadDiscAndPlayerIDs();
+    void IdDatabaseThink();
+    void StartIdDatabaseAttempt();
+    // True once the running attempt is over: taken, or abandoned at the
+    // attempt limit.
+    bool FinishIdDatabaseAttempt();
+    void RenameScannedImages();
 
     void FindDrives();
     void ScanDrives();
@@ -158,6 +175,19 @@ private:
     IPolicyFactory* policyFactory_;
     IUnzipFactory* unzipFactory_;
     uint32_t lastScanTime_ = 0;
+    const WorkerTiming timing_;
+
+    // The ID database attempts; worker thread only. The URLs are empty when
+    // the server setting is not valid: nothing is tried then.
+    std::unique_ptr<IdDatabaseFetch> idFetch_;
+    std::string discUrl_;
+    std::string playerUrl_;
+    uint32_t idAttemptStart_ = 0;
+    bool idNamesLoaded_ = false;
+    bool driveAdded_ = false;
+    // The last failed attempt's log: a retry failing the same way is not
+    // logged again, so a server that stays down adds no line a minute.
+    std::vector<std::string> idLastFailure_;
 
     // The board network; everything below up to the connected address is
     // used by the worker thread alone.

@@ -1,5 +1,4 @@
-// The worker's blocking HTTP download, and the disc and player ID database it
-// fetches with it at start-up.
+// The worker's blocking HTTP download.
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -31,10 +30,6 @@ const char Worker::kDownloadTooLarge[] = "Download refused: the server offers a 
 namespace {
 
 const char kUserAgent[] = "KorvidManager";
-const char kDiscIdsPath[] = "/ldimage/discids.php";
-const char kPlayerIdsPath[] = "/ldimage/playerids.php";
-const char kInvalidDatabase[] =
-    "Got invalid JSON back from server when querying for disc database.  This is probably a server problem.";
 // Every wait on the network is cut into slices this long, so that a request
 // to quit is seen within about this time even while the server is silent.
 constexpr uint32_t kWaitSliceMs = 100;
@@ -76,106 +71,7 @@ private:
     bool moved_ = false;
 };
 
-// A memory stream that takes no more than a bound: the database is held in
-// memory, and the server's Content-Length (up to 4 GiB) must not decide how
-// much. A write past the bound is refused, which fails the download.
-class CappedMemStream final : public IBlockingStream {
-public:
-    explicit CappedMemStream(uint64_t cap) : inner_(VekMemStreamFactory::CreateInstance()), cap_(cap) {}
-
-    uint32_t Read(void* destination, uint32_t length) override { return inner_->Read(destination, length); }
-    uint32_t Write(const void* source, uint32_t length) override {
-        if (inner_->GetPosition() + length > cap_) return 0;
-        return inner_->Write(source, length);
-    }
-    bool Seek(int64_t offset, seek_type origin) override { return inner_->Seek(offset, origin); }
-    uint64_t GetLength() override { return inner_->GetLength(); }
-    uint64_t GetPosition() override { return inner_->GetPosition(); }
-    bool CanRead() override { return true; }
-    bool CanWrite() override { return true; }
-    bool CanSeek() override { return true; }
-
-private:
-    std::shared_ptr<IBlockingStream> inner_;
-    uint64_t cap_;
-};
-
-// Each database file holds one short name per disc or player; this is far
-// above any real one.
-constexpr uint64_t kMaxIdDatabaseBytes = 16u << 20;
-
-using IdNames = std::map<uint32_t, std::string>;
-
-// False when the text is not JSON. Members in document order, so a later
-// member wins over an earlier one with the same number; keys that read as 0
-// (no digits) are skipped. A root that is not an object, or a name that is
-// not a string, throws "Invalid JSON cast".
-bool ParseIdNames(IBlockingStream* stream, IdNames& names) {
-    stream->Seek(0, VEK_SEEK_START);
-    const std::string text = StreamHelpers::StreamToString(stream);
-    vek_json json;
-    const std::shared_ptr<vek_json_generic> root = json.parse(text.data(), static_cast<uint32_t>(text.size()));
-    if (!root) return false;
-    for (const vek_json_keypair& member : root->ToObject()->GetChildren()) {
-        const uint32_t id = numstr::ToUint32(vekm::ToUTF8Ex(member.key));
-        if (id == 0) continue;
-        names[id] = vekm::ToUTF8Ex(member.value->ToString()->GetValue());
-    }
-    return true;
-}
-
 }  // namespace
-
-void Worker::DownloadDiscAndPlayerIDs() {
-    ServerAddress server;
-    try {
-        server = ServerAddress::DiscDatabaseServer();
-    } catch (const std::exception& e) {
-        LogError(e.what());
-        return;
-    }
-    const std::string discUrl = server.Url(kDiscIdsPath);
-    const std::string playerUrl = server.Url(kPlayerIdsPath);
-    auto discStream = std::make_unique<CappedMemStream>(kMaxIdDatabaseBytes);
-    auto playerStream = std::make_unique<CappedMemStream>(kMaxIdDatabaseBytes);
-
-    // Each request gets validators of its own, both empty: nothing is cached,
-    // and the first file's Last-Modified sent with the second request makes
-    // a server whose second file is no newer (Python's http.server, for one)
-    // answer 304 with no body, which would lose every player name.
-    const std::pair<const std::string*, IBlockingStream*> requests[] = {{&discUrl, discStream.get()},
-                                                                        {&playerUrl, playerStream.get()}};
-    for (const auto& request : requests) {
-        std::string lastModified;
-        std::string etag;
-        try {
-            DownloadFileToStream(request.second, *request.first, lastModified, etag, &quit_);
-        } catch (const std::exception&) {
-            LogError("Download failed from: " + *request.first);
-            return;
-        }
-    }
-
-    IdNames discNames;
-    IdNames playerNames;
-    // A name that is not a string, or a root that is not an object, is
-    // logged like any unexpected failure but ends only this step: let out of
-    // it, it would leave the step unfinished and stop drive scanning for the
-    // whole run over a fault on the server's side.
-    try {
-        if (!ParseIdNames(discStream.get(), discNames) || !ParseIdNames(playerStream.get(), playerNames)) {
-            LogError(kInvalidDatabase);
-            return;
-        }
-    } catch (const std::exception& e) {
-        LogError(std::string("Unexpected exception: ") + e.what());
-        return;
-    }
-
-    auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
-    discNames_.swap(discNames);
-    playerNames_.swap(playerNames);
-}
 
 void Worker::DownloadFileToStream(IBlockingStream* output, const std::string& url, std::string& lastModified,
                                   std::string& etag, const std::atomic<bool>* quit, uint32_t stallLimitMs,

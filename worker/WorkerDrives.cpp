@@ -127,6 +127,9 @@ void Worker::ScanDrives() {
     for (const std::wstring& root : removed) drives_.erase(root);
     for (auto& drive : added) drives_.insert_or_assign(drive.first, std::move(drive.second));
     if (!removed.empty() || !added.empty()) ++drivesChangeCount_;
+    // A drive going in is when a user looks for its names: a good moment to
+    // try the ID database again if it has not arrived.
+    if (!added.empty()) driveAdded_ = true;
 }
 
 bool Worker::BeginScan(const std::wstring& root) {

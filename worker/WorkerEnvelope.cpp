@@ -15,6 +15,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -28,7 +29,10 @@
 #include "korvid_update_key.h"  // generated from KORVID_UPDATE_PUBLIC_KEY
 #include "updater/CtrlFile.h"
 #include "vek/crypto/OpenSslHandles.h"
+#include "vek/streams/FileReplacer.h"
 #include "vek/streams/StreamHelpers.h"
+#include "vek/text/numstr.h"
+#include "vek/threads/vek_clock.h"
 #include "vek/files/VekFileIO.h"
 #include "vek/streams/VekFileStreamFactory.h"
 #include "vek/crypto/VekSha512.h"
@@ -227,6 +231,61 @@ bool decrypt_buf(const uint8_t* key, uint32_t key_length, const uint8_t* body, u
 
 namespace {
 
+// The highest serial verified so far, beside the cached envelope: a decimal
+// number, written whole or not at all.
+const wchar_t kSerialSuffix[] = L".serial";
+constexpr size_t kMaxSerialFileBytes = 64;
+
+int64_t ReadHighestSerial(const std::wstring& path) {
+    std::shared_ptr<IBlockingStream> stream = VekFileStreamFactory::GetInstance(path, VEK_OPEN_READ);
+    std::string text;
+    if (!stream || !StreamHelpers::StreamToStringLimited(stream.get(), kMaxSerialFileBytes, text)) return 0;
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) return 0;
+    return static_cast<int64_t>(numstr::ToUint64(text));
+}
+
+// A payload that is not a control file, or whose stamp is malformed, counts
+// as one without a serial.
+int64_t SerialOf(const vek_buf& payload) {
+    try {
+        return CtrlFile::ReadStamp(std::string(reinterpret_cast<const char*>(payload.data_const()), payload.size()))
+            .serial;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+std::string RefusedSerial(int64_t serial, int64_t highest) {
+    return "Refused the update control file from the server: its serial number " + std::to_string(serial) +
+           " is lower than " + std::to_string(highest) +
+           ", that of a control file verified before. The server may be serving an old file; the cached "
+           "control file stays in use.";
+}
+
+// Days since 1970-01-01 as a calendar date (proleptic Gregorian), after
+// Howard Hinnant's civil_from_days.
+std::string DateOf(int64_t unixSeconds) {
+    const int64_t days = unixSeconds >= 0 ? unixSeconds / 86400 : (unixSeconds - 86399) / 86400;
+    const int64_t z = days + 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int64_t day = doy - (153 * mp + 2) / 5 + 1;
+    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    const int64_t year = yoe + era * 400 + (month <= 2);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld", static_cast<long long>(year),
+                  static_cast<long long>(month), static_cast<long long>(day));
+    return text;
+}
+
+int64_t UnixNow() {
+    // Ticks of 100 ns since 1601-01-01, 11644473600 seconds before 1970.
+    return static_cast<int64_t>(vek_utc_filetime() / 10000000u) - 11644473600LL;
+}
+
 // The three members from either kind of reader; each must be present and
 // read in full, else the reader throws.
 template <typename Reader>
@@ -325,13 +384,38 @@ std::string Worker::DownloadAndDecrypt(const std::string& url) {
         payload = OpenEnvelope(cachedPath, name);
     }
 
-    // The validators describe the cached envelope, so they are kept only
-    // once it is in place.
+    // Rollback: a server (or someone between it and the program) may serve
+    // an old envelope, properly signed, naming builds with known faults.
+    // Once a serial has been verified, nothing lower is taken, including a
+    // file from before serials existed; the cached envelope, which carried
+    // the highest, stays in use.
+    const std::wstring serialPath = cachedPath + kSerialSuffix;
+    const int64_t highest = ReadHighestSerial(serialPath);
+    int64_t serial = SerialOf(payload);
+    if (fresh && serial < highest) {
+        LogError(RefusedSerial(serial, highest));
+        fresh = false;
+        RemoveTransferFile(transferPath);
+        payload = OpenEnvelope(cachedPath, name);
+        serial = SerialOf(payload);
+    }
+    if (serial < highest) {
+        throw std::runtime_error("The cached update control file is older than one verified before (serial " +
+                                 std::to_string(serial) + ", lower than " + std::to_string(highest) + ")");
+    }
+
+    // The validators and the serial describe the cached envelope, so they
+    // are kept only once it is in place.
     if (fresh) {
         if (KeepVerifiedEnvelope(transferPath, cachedPath)) {
             if (config_) {
                 config_->SetCtrlHttpLastModified(lastModified);
                 config_->SetCtrlHttpETag(etag);
+            }
+            if (serial > highest &&
+                FileReplacer::Replace(serialPath, serialPath + L".tmp", std::to_string(serial)) !=
+                    FileReplacer::Result::Done) {
+                LogError("Unable to record the update control file's serial number");
             }
         } else {
             RemoveTransferFile(transferPath);
@@ -368,8 +452,16 @@ bool Worker::KeepVerifiedEnvelope(const std::wstring& transferPath, const std::w
 
 void Worker::ControlFileStep() {
     try {
-        std::shared_ptr<ICtrlFile> ctrlFile = CtrlFile::CreateInstance(
-            DownloadAndDecrypt(ServerAddress::UpdateServer().Url("/updates/control.json")));
+        const std::string payload = DownloadAndDecrypt(ServerAddress::UpdateServer().Url("/updates/control.json"));
+        std::shared_ptr<ICtrlFile> ctrlFile = CtrlFile::CreateInstance(payload);
+        // A stale file is still the newest the program has: it is used, and
+        // the user is told that the server seems stuck on an old one.
+        const CtrlFileStamp stamp = CtrlFile::ReadStamp(payload);
+        if (stamp.expires != 0 && UnixNow() >= stamp.expires) {
+            LogError("The update control file expired on " + DateOf(stamp.expires) +
+                     " (UTC): the update server may be serving an old file, so newer updates may be missing. "
+                     "It is used all the same.");
+        }
         auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
         ctrlFile_ = std::move(ctrlFile);
     } catch (const std::exception& e) {

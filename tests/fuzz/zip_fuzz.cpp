@@ -36,8 +36,10 @@ KORVID_FUZZ_TARGET(zip) {
     for (const auto& entry : fs::recursive_directory_iterator(work.path())) {
         const fs::path path = entry.path();
         if (path == fs::path(archive)) continue;
-        const std::string relative = path.lexically_relative(inside).string();
-        const bool underTarget = relative == "." || (relative.rfind("..", 0) != 0);
+        // Compared by path segment: a member named "..rvid" is a file in the
+        // target folder, not a step out of it.
+        const fs::path relative = path.lexically_relative(inside);
+        const bool underTarget = !relative.empty() && *relative.begin() != "..";
         const bool onTheWay = path == fs::path(work.file("a")) || path == fs::path(work.file("a/b"));
         if (!underTarget && !onTheWay) {
             std::fprintf(stderr, "written outside the target folder: %s\n", path.c_str());

@@ -5,6 +5,7 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -18,6 +19,9 @@ using korvid_test::Utf8;
 constexpr size_t kKept = 4u << 20;
 constexpr size_t kShown = 1u << 20;
 constexpr size_t kLine = 64;
+// The most one polling pass puts into the box; a flood shows its newest
+// whole lines within that.
+constexpr size_t kPass = kShown / 4;
 
 class MainFrameBoardLogTailTest : public MainFrameFixture {
 protected:
@@ -74,13 +78,13 @@ TEST_F(MainFrameBoardLogTailTest, AFloodShowsTheNewestLinesAndKeepsTheNewest4MiB
     ASSERT_EQ(Lines(0, 1).size(), kLine);
     // 6 MiB in pieces of 1.5 MiB: each is more than the box takes in a pass.
     Stream(4, (3u << 19) / kLine);
-    EXPECT_TRUE(Box() == Newest(kShown / 4)) << "the box holds " << Box().size() << " bytes";
+    EXPECT_TRUE(Box() == Newest(kPass)) << "the box holds " << Box().size() << " bytes";
 
     // Text that comes slowly again is appended.
     sent += "the end\n";
     worker_.boardText = "the end\n";
     Frame().Pass();
-    EXPECT_TRUE(Box() == Newest(kShown / 4 + 8)) << "the box holds " << Box().size() << " bytes";
+    EXPECT_TRUE(Box() == Newest(kPass + 8)) << "the box holds " << Box().size() << " bytes";
     EXPECT_TRUE(Copied() == Newest(kKept + 8)) << "copied the wrong part";
 }
 
@@ -91,6 +95,63 @@ TEST_F(MainFrameBoardLogTailTest, SlowTextDropsTheOldestLinesOfTheBoxOnceItPasse
     const size_t piece = (128u << 10) / kLine;
     Stream(12, piece);
     EXPECT_TRUE(Box() == Newest(kShown + piece * kLine)) << "the box holds " << Box().size() << " bytes";
+    EXPECT_TRUE(Copied() == sent) << "copied the wrong part";
+}
+
+// A board sending one line that never ends: the box breaks it into lines a
+// text box lays out cheaply and keeps only the newest of them, and takes in
+// no more than a bounded amount per pass, while "Copy log" copies the text as
+// it came, without the breaks.
+TEST_F(MainFrameBoardLogTailTest, OneEndlessLineIsBrokenAndBoundedInTheBoxAndCopiedWhole)
+{
+    constexpr size_t kShownLine = 512;
+    auto& frame = Frame();
+    worker_.AddBoard("127.0.0.5");
+    frame.Pass();
+    ASSERT_TRUE(frame.m_deviceLogPanel->IsShown());
+    // Two-byte characters among one-byte ones, so a break inside a
+    // character would show.
+    std::string unit;
+    while (unit.size() < 1000) unit += "seek ok \xC3\xA9tat ";
+    struct Step {
+        const char* name;
+        size_t pieces;
+        size_t pieceBytes;
+        size_t boxAtMost;
+    };
+    const Step steps[] = {
+        {"slow pieces, past the box's size", 24, 64u << 10, kShown + kShown / 4},
+        {"one flood in a pass", 1, 3u << 20, kPass},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        for (size_t i = 0; i < step.pieces; ++i) {
+            std::string text;
+            while (text.size() < step.pieceBytes) text += unit;
+            sent += text;
+            worker_.boardText = text;
+            frame.Pass();
+        }
+        const std::string box = Box();
+        size_t longest = 0;
+        size_t line = 0;
+        std::string joined;
+        for (const char c : box) {
+            if (c == '\n') {
+                longest = std::max(longest, line);
+                line = 0;
+                continue;
+            }
+            ++line;
+            joined += c;
+        }
+        EXPECT_LE(std::max(longest, line), kShownLine + 1);
+        EXPECT_LE(joined.size(), step.boxAtMost);
+        EXPECT_GT(joined.size(), step.boxAtMost / 2);
+        // The box holds the newest text, whole characters, broken only.
+        EXPECT_TRUE(joined == Newest(joined.size())) << "the box holds other text";
+    }
+    // 4.5 MiB: below the quarter beyond 4 MiB at which the kept log is cut.
     EXPECT_TRUE(Copied() == sent) << "copied the wrong part";
 }
 

@@ -132,6 +132,9 @@ TEST(CtrlFileTest, RefusedFiles) {
         {"manager is an array", File(R"({"manager": []})", kEmptyChannel), kCast},
         {"launcher without pi", File(R"({"manager": {}, "launcher": {}})", kEmptyChannel), kCast},
         {"launcher is a string", File(R"({"manager": {}, "launcher": "pi"})", kEmptyChannel), kCast},
+        {"serial as a string", R"({"serial": "5", "v1": {"dev": {"manager": {}}, "stable": {"manager": {}}}})", kCast},
+        {"expiry as a real", R"({"expires": 1.5, "v1": {"dev": {"manager": {}}, "stable": {"manager": {}}}})",
+         kCast},
         {"length as a string",
          File(R"({"manager": {"win32": {"ver": {"major": 1, "minor": 0, "build": 0}, "sha512": "a",)"
               R"( "length": "100", "url": "http://h/"}}})",
@@ -166,6 +169,36 @@ TEST(CtrlFileTest, RefusedFiles) {
         SCOPED_TRACE(c.name);
         EXPECT_THROW_MSG(CtrlFile::CreateInstance(c.text), c.message);
     }
+}
+
+// The serial and the expiry time sit beside "v1"; a file without them (any
+// file published before they existed) reads as 0 for both.
+TEST(CtrlFileTest, TheStampIsReadFromTheRoot) {
+    struct Case {
+        const char* name;
+        std::string stamp;
+        int64_t serial;
+        int64_t expires;
+    };
+    const Case cases[] = {
+        {"none", "", 0, 0},
+        {"serial only", R"("serial": 1734300000, )", 1734300000, 0},
+        {"both", R"("serial": 7, "expires": 1742076000, )", 7, 1742076000},
+        {"beyond 32 bits", R"("serial": 99999999999, )", 99999999999, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = "{" + c.stamp + R"("v1": {"dev": {"manager": {}}, "stable": {"manager": {}}}})";
+        const CtrlFileStamp read = CtrlFile::ReadStamp(text);
+        EXPECT_EQ(read.serial, c.serial);
+        EXPECT_EQ(read.expires, c.expires);
+        std::shared_ptr<ICtrlFile> file = CtrlFile::CreateInstance(text);
+        EXPECT_EQ(static_cast<CtrlFile*>(file.get())->GetStamp().serial, c.serial);
+        EXPECT_EQ(static_cast<CtrlFile*>(file.get())->GetStamp().expires, c.expires);
+    }
+    // Text that is no JSON object has no stamp; ReadStamp never refuses it.
+    EXPECT_EQ(CtrlFile::ReadStamp("not json").serial, 0);
+    EXPECT_EQ(CtrlFile::ReadStamp("[1]").serial, 0);
 }
 
 TEST(CtrlFileTest, GettersRefuseValuesOutsideTheirEnumerations) {

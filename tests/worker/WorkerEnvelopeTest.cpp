@@ -5,7 +5,12 @@
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +27,7 @@
 #include "support/ZipFixture.h"
 #include "vek/zip/VekUnzipFactory.h"
 #include "vek/text/vekm_utf8.h"
+#include "updater/CtrlFile.h"
 #include "worker/Worker.h"
 #include "worker/EnvelopeFormat.h"
 #include "worker/WorkerEnvelope.h"
@@ -489,6 +495,115 @@ TEST_F(EnvelopeDownloadTest, AnUnusableKeyFileStopsBeforeAnyDownload) {
     EXPECT_TRUE(Log().empty());
 }
 
+// --- rollback: serials and expiry ---
+
+// A control file the parser takes, with the stamp members given (JSON text
+// put in front of "v1", e.g. "\"serial\": 5, ").
+std::string ControlJson(const std::string& stamp) {
+    return "{" + stamp + "\"v1\": {\"dev\": {\"manager\": {}}, \"stable\": {\"manager\": {}}}}";
+}
+
+// Python's server answers 304 to a Last-Modified of the same second, so each
+// new file served gets a time of its own.
+void NewTimeStamp(const std::string& path) {
+    static int step = 0;
+    std::filesystem::last_write_time(path,
+                                     std::filesystem::file_time_type::clock::now() + std::chrono::seconds(++step * 10));
+}
+
+std::string SerialJson(int64_t serial) { return ControlJson("\"serial\": " + std::to_string(serial) + ", "); }
+
+std::string Refused(int64_t serial, int64_t highest) {
+    return "Refused the update control file from the server: its serial number " + std::to_string(serial) +
+           " is lower than " + std::to_string(highest) +
+           ", that of a control file verified before. The server may be serving an old file; the cached "
+           "control file stays in use.";
+}
+
+// Served one after another: each row says what the program then uses and
+// logs, and which serial it holds as the highest.
+TEST_F(EnvelopeDownloadTest, AServedSerialLowerThanOneVerifiedBeforeIsRefused) {
+    korvid_test::LocalHttpServer http(www.path());
+    StartWorker();
+    struct Step {
+        const char* name;
+        std::string served;
+        std::string used;
+        std::vector<std::string> log;
+        std::string highest;
+    };
+    const Step steps[] = {
+        {"a file without a serial, before any serial", ControlJson(""), ControlJson(""), {}, ""},
+        {"the first serial", SerialJson(200), SerialJson(200), {}, "200"},
+        {"the same serial again", SerialJson(200), SerialJson(200), {}, "200"},
+        {"an older serial", SerialJson(150), SerialJson(200), {Refused(150, 200)}, "200"},
+        {"a file without a serial, after one", ControlJson(""), SerialJson(200), {Refused(0, 200)}, "200"},
+        {"a newer serial", SerialJson(300), SerialJson(300), {}, "300"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const std::string path = Publish("control.json.pk3", step.served);
+        NewTimeStamp(path);
+        const std::string served = ReadFileBytes(path);
+        const std::string cachedBefore = PathExists(Cached()) ? ReadFileBytes(Cached()) : "";
+        EXPECT_EQ(Raw()->DownloadAndDecrypt(http.Url("/files/control.json")), step.used);
+        const std::list<std::string> log = Log();
+        EXPECT_EQ(std::vector<std::string>(log.begin(), log.end()), step.log);
+        // A refused envelope never replaces the cached one.
+        EXPECT_EQ(ReadFileBytes(Cached()), step.log.empty() ? served : cachedBefore);
+        EXPECT_EQ(PathExists(Cached() + ".serial") ? ReadFileBytes(Cached() + ".serial") : "", step.highest);
+    }
+}
+
+TEST_F(EnvelopeDownloadTest, TheHighestSerialOutlivesTheProgram) {
+    korvid_test::LocalHttpServer http(www.path());
+    EnvGuard discdb("KORVID_DISCDB_SERVER", "127.0.0.1:1");
+    Publish("updates/control.json.pk3", SerialJson(200));
+    StartWorker("127.0.0.1:" + std::to_string(http.port()));
+    ASSERT_TRUE(korvid_test::WaitFor([&] { return worker->GetCtrlFileInstance() != nullptr; }));
+    EXPECT_EQ(static_cast<const CtrlFile*>(worker->GetCtrlFileInstance())->GetStamp().serial, 200)
+        << ::testing::PrintToString(startUpLog);
+
+    worker.reset();
+    server_.reset();  // put back before StartWorker sets it again
+    startUpLog.clear();
+    NewTimeStamp(Publish("updates/control.json.pk3", SerialJson(199)));
+    StartWorker("127.0.0.1:" + std::to_string(http.port()));
+    ASSERT_NE(worker->GetCtrlFileInstance(), nullptr);
+    EXPECT_EQ(static_cast<const CtrlFile*>(worker->GetCtrlFileInstance())->GetStamp().serial, 200);
+    EXPECT_EQ(std::count(startUpLog.begin(), startUpLog.end(), Refused(199, 200)), 1)
+        << ::testing::PrintToString(startUpLog);
+}
+
+TEST_F(EnvelopeDownloadTest, AnExpiredControlFileIsReportedAndStillUsed) {
+    korvid_test::LocalHttpServer http(www.path());
+    EnvGuard discdb("KORVID_DISCDB_SERVER", "127.0.0.1:1");
+    const std::string expired =
+        "The update control file expired on 1971-01-01 (UTC): the update server may be serving an old file, so "
+        "newer updates may be missing. It is used all the same.";
+    struct Case {
+        const char* name;
+        std::string stamp;
+        bool reported;
+    };
+    // In this order: a file without a serial is taken only before any serial.
+    const Case cases[] = {
+        {"no stamp", "", false},
+        {"expired", "\"serial\": 5, \"expires\": 31536000, ", true},
+        {"expires in 2100", "\"serial\": 6, \"expires\": 4102444800, ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        worker.reset();
+        server_.reset();
+        startUpLog.clear();
+        NewTimeStamp(Publish("updates/control.json.pk3", ControlJson(c.stamp)));
+        StartWorker("127.0.0.1:" + std::to_string(http.port()));
+        EXPECT_NE(worker->GetCtrlFileInstance(), nullptr);
+        EXPECT_EQ(std::count(startUpLog.begin(), startUpLog.end(), expired), c.reported ? 1 : 0);
+    }
+}
+
 // --- the publisher tool and the start-up step ---
 
 korvid_test::CommandResult Publisher(std::vector<std::string> arguments) {
@@ -600,6 +715,45 @@ TEST(PublisherToolTest, EnvelopesRoundTripThroughTheProgram) {
     }
 }
 
+// The stamp that rollback protection reads, as the tool writes it.
+TEST(PublisherToolTest, ControlFilesCarryASerialAndAnExpiry) {
+    TempDir dir;
+    const int64_t before = static_cast<int64_t>(std::time(nullptr));
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        int64_t serial;   // -1: the time of the run
+        int64_t expires;  // -1: 90 days after the time of the run
+    };
+    const Case cases[] = {
+        {"defaults", {}, -1, -1},
+        {"given serial and expiry", {"--serial", "42", "--expires", "31536000"}, 42, 31536000},
+        {"never expires", {"--serial", "43", "--expires", "0"}, 43, 0},
+        {"valid for 10 days", {"--valid-days", "10"}, -1, -10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments = {"control", "--out", dir.file("c.json")};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        RunPublisher(arguments);
+        const int64_t after = static_cast<int64_t>(std::time(nullptr));
+        const CtrlFileStamp stamp = CtrlFile::ReadStamp(ReadFileBytes(dir.file("c.json")));
+        if (c.serial >= 0) {
+            EXPECT_EQ(stamp.serial, c.serial);
+        } else {
+            EXPECT_GE(stamp.serial, before);
+            EXPECT_LE(stamp.serial, after);
+        }
+        if (c.expires >= 0) {
+            EXPECT_EQ(stamp.expires, c.expires);
+        } else {
+            const int64_t days = c.expires == -1 ? 90 : -c.expires;
+            EXPECT_GE(stamp.expires, before + days * 86400);
+            EXPECT_LE(stamp.expires, after + days * 86400);
+        }
+    }
+}
+
 TEST(PublisherToolTest, BadInputGetsAClearMessageAndAFailingExit) {
     TempDir dir;
     RunPublisher({"keygen", "--private", dir.file("k.pem"), "--public", dir.file("k.pub.pem")});
@@ -641,6 +795,10 @@ TEST(PublisherToolTest, BadInputGetsAClearMessageAndAFailingExit) {
         {"missing archive",
          {"control", "--out", dir.file("c.json"), "--item", "dev", "pi", "1.0.0", dir.file("no.zip"), "http://h/x"},
          "cannot read " + dir.file("no.zip")},
+        {"serial not a number", {"control", "--out", dir.file("c.json"), "--serial", "12a"},
+         "--serial needs a whole number, not 12a"},
+        {"expiry given twice over", {"control", "--out", dir.file("c.json"), "--expires", "5", "--valid-days", "3"},
+         "--expires and --valid-days both given"},
         {"no command", {}, "no command given"},
     };
     for (const Case& c : cases) {

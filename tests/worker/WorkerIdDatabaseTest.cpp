@@ -17,6 +17,7 @@
 #include "support/ScriptedPeer.h"
 #include "support/StaticFileServer.h"
 #include "support/TempDir.h"
+#include "worker/IdDatabaseFetch.h"
 
 namespace korvid_test {
 namespace {
@@ -147,9 +148,12 @@ TEST_F(WorkerIdDatabaseTest, FailuresAreLoggedAndLeaveTheNamesEmpty) {
         {"a name that is not a string", R"({"7": 7})", R"({"1": "P1"})", {"Unexpected exception: Invalid JSON cast"}},
         {"a root that is not an object", R"({"7": "Disc Seven"})", R"(["P1"])",
          {"Unexpected exception: Invalid JSON cast"}},
-        // Held in memory, so the server's length must not decide how much.
-        {"disc file beyond 16 MiB", R"({"7": "Disc Seven"})" + std::string(16 << 20, ' '), R"({"1": "P1"})",
-         {"Download failed from: URL/ldimage/discids.php"}},
+        // Held in memory, so the server's length must not decide how much;
+        // the line says why.
+        {"disc file beyond 4 MiB", R"({"7": "Disc Seven"})" + std::string(4 << 20, ' '), R"({"1": "P1"})",
+         {std::string("Download failed from: URL/ldimage/discids.php: ") + IdDatabaseFetch::kTooLarge}},
+        {"player file beyond 4 MiB", R"({"7": "Disc Seven"})", R"({"1": "P1"})" + std::string(5 << 20, ' '),
+         {std::string("Download failed from: URL/ldimage/playerids.php: ") + IdDatabaseFetch::kTooLarge}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,6 +214,88 @@ TEST_F(WorkerIdDatabaseTest, ClosingDuringTheDownloadDoesNotWaitForASilentServer
     // Not a speed goal: ending only at the stall limit is the fault.
     EXPECT_LT(VekTimerUtil::GetElapsedMs(start), Worker::kDownloadStallLimitMs);
     EXPECT_TRUE(silent.SeesClose());
+}
+
+// A server that trickles its answer a byte at a time never stalls the
+// download, so the attempt as a whole has a limit: past it the worker gives
+// up, says so, and scans.
+TEST_F(WorkerIdDatabaseTest, AnAttemptPastItsLimitIsAbandonedAndScanningGoesOn) {
+    ScriptedPeer trickle;
+    const std::string address = "127.0.0.1:" + std::to_string(trickle.port());
+    serverSetting = std::make_unique<EnvGuard>("KORVID_DISCDB_SERVER", address);
+    MakeDrive("d");
+    WorkerTiming timing;
+    timing.idDatabaseAttemptMs = 1000;
+    std::string list = dir.file("d");
+    env = std::make_unique<EnvGuard>("KORVID_DRIVE_ROOTS", list);
+    worker = Worker::GetInstance(nullptr, &fileUtil, policyFactory.get(), nullptr, QuietBoardNetwork(), timing);
+    ASSERT_TRUE(trickle.Accept());
+    trickle.ReadRequestHead();
+    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{}";
+    size_t sent = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        if (sent < answer.size() && trickle.Send(answer.substr(sent, 1))) ++sent;
+        VekTimerUtil::MakeDelay(100);
+        return HasDrive("d");
+    }));
+    EXPECT_TRUE(worker->DiscAndPlayerIDsSuccessfullyLoaded());
+    EXPECT_EQ(DatabaseLog(), (std::vector<std::string>{
+                                 "The disc database server did not send the disc and player names within 1 seconds; "
+                                 "they will be fetched again later: http://" +
+                                 address + kDiscPath}));
+    EXPECT_TRUE(trickle.SeesClose());
+}
+
+// The database was not there at start; once it is, the names reach the
+// drives already scanned without a restart, whether the retry comes from
+// its timer or from a drive going in. A failure repeated by the retries is
+// logged once.
+TEST_F(WorkerIdDatabaseTest, ARetryNamesTheDrivesScannedWithoutTheDatabase) {
+    struct Case {
+        const char* name;
+        const char* drive;
+        uint32_t retryMs;
+        bool addDrive;
+    };
+    const Case cases[] = {
+        {"retried by the timer", "timer", 300, false},
+        {"retried when a drive is added", "added", 3600000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        TempDir folder;
+        folder.mkdir("ldimage");
+        StaticFileServer server(folder.path());
+        const std::string first = c.drive;
+        MakeDrive(first);
+        WriteImageV2(dir.file(first + "/disc/a.ldimg"), R"({"d_id": "7", "p_ids": ["1"]})");
+        EnvGuard setting("KORVID_DISCDB_SERVER", server.Address());
+        EnvGuard roots("KORVID_DRIVE_ROOTS", dir.file(first) + ":" + dir.file(first + "2"));
+        WorkerTiming timing;
+        timing.idDatabaseRetryMs = c.retryMs;
+        worker = Worker::GetInstance(nullptr, &fileUtil, policyFactory.get(), nullptr, QuietBoardNetwork(), timing);
+        EXPECT_EQ(WaitForDrive(first).discImages.front().discName, "");
+        // Long enough for a few timer retries, all failing alike.
+        VekTimerUtil::MakeDelay(1000);
+        // The player file first, and the disc file in one step: a retry in
+        // between sees the same failure as before, never half a database.
+        folder.write("ldimage/playerids.php", R"({"1": "P1"})");
+        folder.write("ldimage/discids.tmp", R"({"7": "Disc Seven"})");
+        std::filesystem::rename(folder.file("ldimage/discids.tmp"), folder.file("ldimage/discids.php"));
+        if (c.addDrive) {
+            MakeDrive(first + "2");
+            WriteImageV2(dir.file(first + "2/disc/b.ldimg"), R"({"d_id": "7", "p_ids": ["1"]})");
+            // Scanned at once, named as soon as the retry it set off is over.
+            WaitForDrive(first + "2");
+            EXPECT_TRUE(WaitFor([&] { return Drives()[Root(first + "2")].discImages.front().discName == "Disc Seven"; }));
+        }
+        EXPECT_TRUE(WaitFor([&] { return Drives()[Root(first)].discImages.front().discName == "Disc Seven"; }));
+        EXPECT_EQ(Drives()[Root(first)].discImages.front().playerNames, (std::list<std::string>{"P1"}));
+        EXPECT_EQ(DatabaseLog(), (std::vector<std::string>{"Download failed from: http://" + server.Address() +
+                                                           kDiscPath}));
+        worker.reset();
+    }
 }
 
 TEST_F(WorkerIdDatabaseTest, TheDemoDatabaseNamesTheDemoDrive) {

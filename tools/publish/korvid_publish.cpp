@@ -1,7 +1,8 @@
 // korvid-publish: makes what an update server publishes for Korvid Manager.
 //
 //   korvid-publish keygen --private PRIVATE.pem --public PUBLIC.pem
-//   korvid-publish control --out control.json [--item CHANNEL PART VERSION FILE URL]...
+//   korvid-publish control --out control.json [--serial N] [--expires TIME | --valid-days D]
+//                          [--item CHANNEL PART VERSION FILE URL]...
 //   korvid-publish envelope --key PRIVATE.pem --in PAYLOAD --out OUT.pk3 [--name NAME]
 //
 // The envelope is the signed zip archive that the manager's worker fetches
@@ -43,6 +44,7 @@
 #include "vek/text/vekm_bytes.h"
 #include "vek/text/vekm_text.h"
 #include "vek/text/vekm_utf8.h"
+#include "vek/threads/vek_clock.h"
 #include "worker/EnvelopeFormat.h"
 
 namespace {
@@ -52,7 +54,11 @@ namespace ef = envelope_format;
 const char kUsage[] =
     "usage:\n"
     "  korvid-publish keygen --private PRIVATE.pem --public PUBLIC.pem\n"
-    "  korvid-publish control --out control.json [--item CHANNEL PART VERSION FILE URL]...\n"
+    "  korvid-publish control --out control.json [--serial N] [--expires TIME | --valid-days D]\n"
+    "                         [--item CHANNEL PART VERSION FILE URL]...\n"
+    "      N: the file's serial number, higher than that of any file published before\n"
+    "      (default: now, in seconds since 1970); TIME: when the file goes stale, in seconds\n"
+    "      since 1970, 0 for never; D: days from now until then (default 90)\n"
     "      CHANNEL: dev or stable; PART: win32, linux_x86, mac_osx (manager builds) or pi\n"
     "      (launcher archive); VERSION: major.minor.build; FILE: the archive as it will be\n"
     "      served (its length and SHA-512 go into the entry); URL: where it is served (http://)\n"
@@ -247,16 +253,37 @@ std::shared_ptr<vek_json_object> ItemToJson(const Item& item) {
     return section;
 }
 
+// Seconds since 1970.
+int64_t UnixNow() { return static_cast<int64_t>(vek_utc_filetime() / 10000000u) - 11644473600LL; }
+
+int64_t ParseCount(const std::string& text, const std::string& option) {
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) {
+        throw UsageError(option + " needs a whole number, not " + text);
+    }
+    return std::stoll(text);
+}
+
+constexpr int64_t kDefaultValidDays = 90;
+
 int Control(Arguments& args) {
     static const char* const kChannels[] = {"dev", "stable"};
     static const char* const kManagerParts[] = {"win32", "linux_x86", "mac_osx"};
     std::string outPath;
+    std::string serialText;
+    std::string expiresText;
+    std::string validDaysText;
     // channel -> part -> entry
     std::map<std::string, std::map<std::string, Item>> items;
     while (!args.Done()) {
         const std::string option = args.Next("option");
         if (option == "--out") {
             SetOnce(outPath, option, args.Next("the --out file"));
+        } else if (option == "--serial") {
+            SetOnce(serialText, option, args.Next("the --serial number"));
+        } else if (option == "--expires") {
+            SetOnce(expiresText, option, args.Next("the --expires time"));
+        } else if (option == "--valid-days") {
+            SetOnce(validDaysText, option, args.Next("the --valid-days count"));
         } else if (option == "--item") {
             const std::string channel = args.Next("CHANNEL of --item");
             const std::string part = args.Next("PART of --item");
@@ -281,6 +308,14 @@ int Control(Arguments& args) {
         }
     }
     Require(outPath, "--out");
+    if (!expiresText.empty() && !validDaysText.empty()) throw UsageError("--expires and --valid-days both given");
+    const int64_t now = UnixNow();
+    // The manager refuses a serial lower than one it has seen: the clock
+    // makes a default that only grows, one file per second at most.
+    const int64_t serial = serialText.empty() ? now : ParseCount(serialText, "--serial");
+    if (serial == 0) throw UsageError("--serial must be above 0");
+    const int64_t validDays = validDaysText.empty() ? kDefaultValidDays : ParseCount(validDaysText, "--valid-days");
+    const int64_t expires = !expiresText.empty() ? ParseCount(expiresText, "--expires") : now + validDays * 86400;
 
     auto v1 = vek_json_object::GetInstance();
     for (const char* channelKey : kChannels) {
@@ -300,6 +335,8 @@ int Control(Arguments& args) {
         v1->GetChildren().push_back({vekm::str_conv(channelKey), channel});
     }
     auto root = vek_json_object::GetInstance();
+    root->GetChildren().push_back({L"serial", vek_json_int::GetInstance(serial)});
+    if (expires != 0) root->GetChildren().push_back({L"expires", vek_json_int::GetInstance(expires)});
     root->GetChildren().push_back({L"v1", v1});
     const std::string text = vek_json::dump(root);
     CtrlFile::CreateInstance(text);  // what the manager will read back

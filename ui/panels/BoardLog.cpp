@@ -18,6 +18,17 @@ namespace {
 // every pass.
 constexpr size_t kBoardLogKeptBytes = 4u << 20;
 constexpr size_t kBoardLogShownBytes = 1u << 20;
+// The most one polling pass puts into the box. A board sending faster than
+// that gets its newest text shown and the rest skipped in the box (not in the
+// copy), so a pass costs the same whatever the board sends.
+constexpr size_t kBoardLogPassBytes = kBoardLogShownBytes / 4;
+// The box lays a line out as one paragraph, at a cost that grows with the
+// line and is paid again for every piece appended to it: one endless line
+// froze the window for seconds. Lines longer than this (a few screenfuls)
+// are broken in the box; the copy keeps them whole.
+constexpr size_t kBoardLogShownLineBytes = 512;
+
+bool StartsCharacter(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }
 
 size_t CountLineFeeds(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
 
@@ -82,14 +93,15 @@ void BoardLog::Update()
     }
     // A board sending faster than the box can lay text out: show only the
     // newest lines instead of falling further behind.
-    if (complete - shown > kBoardLogShownBytes / 4) {
+    if (complete - shown > kBoardLogPassBytes) {
         w_.text->Freeze();
-        ReloadBox(kBoardLogShownBytes / 4);
+        ReloadBox(kBoardLogPassBytes);
         w_.text->Thaw();
         return;
     }
-    const std::string fresh = boardLog_.substr(shown, complete - shown);
+    const std::string fresh = ForBox(boardLog_.substr(shown, complete - shown));
     boardLogShown_ = complete;
+    boxText_ += fresh;
     const size_t lineFeeds = CountLineFeeds(fresh);
     // Appending inside a freeze keeps a long log from redrawing as a whole.
     w_.text->Freeze();
@@ -116,7 +128,8 @@ void BoardLog::FollowBoard(const std::string& address, bool startOver)
     if (startOver) {
         boardLog_.clear();
         boardLogShown_ = 0;
-        boardLogBoxStart_ = 0;
+        boxText_.clear();
+        boxLineBytes_ = 0;
     }
 }
 
@@ -140,40 +153,61 @@ void BoardLog::KeepTail()
     // The box holds at most a quarter of what is kept, all of it newer than
     // the cut; should it not, it is reloaded at the next append.
     boardLogShown_ = boardLogShown_ > cut ? boardLogShown_ - cut : 0;
-    boardLogBoxStart_ = boardLogBoxStart_ > cut ? boardLogBoxStart_ - cut : 0;
 }
 
 // Drops whole lines from the front of the box once it holds a quarter more
 // than it shows at most. Removing lines keeps the layout of the rest, where
-// reloading would lay out every line again.
+// reloading would lay out every line again. The box's lines are never longer
+// than kBoardLogShownLineBytes, so there is always a line start to cut at.
 void BoardLog::TrimBox()
 {
-    if (boardLogShown_ - boardLogBoxStart_ <= kBoardLogShownBytes + kBoardLogShownBytes / 4) {
+    if (boxText_.size() <= kBoardLogShownBytes + kBoardLogShownBytes / 4) {
         return;
     }
-    const std::string boxed = boardLog_.substr(boardLogBoxStart_, boardLogShown_ - boardLogBoxStart_);
-    const size_t cut = BoardLogTailStart(boxed, kBoardLogShownBytes);
+    const size_t cut = BoardLogTailStart(boxText_, kBoardLogShownBytes);
     const long position =
-        cut > 0 && boxed[cut - 1] == '\n'
-            ? w_.text->XYToPosition(0, static_cast<long>(CountLineFeeds(boxed.substr(0, cut))))
+        cut > 0 && boxText_[cut - 1] == '\n'
+            ? w_.text->XYToPosition(0, static_cast<long>(CountLineFeeds(boxText_.substr(0, cut))))
             : -1;
     if (position < 0) {
-        // One line longer than the box shows: start it over.
         ReloadBox(kBoardLogShownBytes);
         return;
     }
     w_.text->Remove(0, position);
-    boardLogBoxStart_ += cut;
+    boxText_.erase(0, cut);
 }
 
-// The box shows the newest lines of the kept log, at most `bytes` of them,
-// but for a character still missing some of its bytes at the end, and is
-// scrolled to its end.
+// The box shows the newest lines of the kept log, at most about `bytes` of
+// them, but for a character still missing some of its bytes at the end, and
+// is scrolled to its end.
 void BoardLog::ReloadBox(size_t bytes)
 {
     boardLogShown_ = CompleteUtf8Length(boardLog_);
     const std::string complete = boardLog_.substr(0, boardLogShown_);
-    boardLogBoxStart_ = BoardLogTailStart(complete, bytes);
-    w_.text->ChangeValue(FromUtf8Lenient(complete.substr(boardLogBoxStart_)));
+    boxLineBytes_ = 0;
+    boxText_ = ForBox(complete.substr(BoardLogTailStart(complete, bytes)));
+    w_.text->ChangeValue(FromUtf8Lenient(boxText_));
     w_.text->ShowPosition(w_.text->GetLastPosition());
+}
+
+// The box's form of text that follows what the box holds: a line feed is
+// put in wherever a line would pass kBoardLogShownLineBytes, at a character
+// start.
+std::string BoardLog::ForBox(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / kBoardLogShownLineBytes + 1);
+    for (const char byte : text) {
+        if (byte == '\n') {
+            boxLineBytes_ = 0;
+        } else if (boxLineBytes_ >= kBoardLogShownLineBytes && StartsCharacter(byte)) {
+            out += '\n';
+            boxLineBytes_ = 0;
+        }
+        if (byte != '\n') {
+            ++boxLineBytes_;
+        }
+        out += byte;
+    }
+    return out;
 }

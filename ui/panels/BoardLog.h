@@ -6,9 +6,11 @@
 // board that is left goes to the clipboard once, so that it is not lost to
 // the user.
 //
-// A board may stream for hours, faster than a text box can lay text out:
-// the log keeps only its newest 4 MiB and the box shows only the newest
-// 1 MiB or so of that (bench/BoardLogBench.cpp measures both).
+// A board may stream for hours, faster than a text box can lay text out, and
+// may send anything, one endless line included: the log keeps only its
+// newest 4 MiB, the box shows only the newest 1 MiB or so of that, takes in
+// a bounded amount per pass and breaks lines longer than 512 bytes; "Copy log"
+// copies the kept log as it came (bench/BoardLogBench.cpp measures the cost).
 //
 // Threading: user-interface thread only. IWorker::GetKorvidDeviceLog and
 // IManager::GetSelectedIp copy under the worker's lock.
@@ -58,6 +60,7 @@ private:
     void KeepTail();
     void TrimBox();
     void ReloadBox(size_t bytes);
+    std::string ForBox(const std::string& text);
 
     Widgets w_;
     IManager* manager_;
@@ -67,9 +70,11 @@ private:
     // How many bytes of the board log the box shows: a character cut off at
     // the end of what arrived waits there for the rest of its bytes.
     size_t boardLogShown_ = 0;
-    // Where in the board log the box's text starts: the box shows the
-    // newest lines only.
-    size_t boardLogBoxStart_ = 0;
+    // The box's text as UTF-8, long lines broken: the box shows the newest
+    // lines only, and whole lines are dropped from its front.
+    std::string boxText_;
+    // Bytes since the last line feed of boxText_, real or put in.
+    size_t boxLineBytes_ = 0;
     // The log was put on the clipboard when its board was left; it is not
     // put there again on every later rebuild of the sidebar.
     bool boardLogHandedOver_ = false;

@@ -36,6 +36,14 @@ public:
     // The tree as text: tab indentation, one member or element per line,
     // line feeds, no final line feed, keys in list order. node must be an
     // object or an array.
+    //
+    // Round trips: the text always parses again, to a tree of the same
+    // shape, keys, strings, integers, booleans and nulls. Reals are written
+    // with two decimals, a negative one with its sign, so they come back
+    // rounded, and one that rounds to zero may lose its sign (-13e-9 is
+    // written -0.00, read back as -0.0 and written 0.00). Writing a tree read
+    // back from this text is stable: dumping it, parsing and dumping again
+    // gives the same text.
     static std::string dump(const std::shared_ptr<vek_json_generic>& node);
 
     // A key or string value with the writer's escapes, without the quotes;
