@@ -7,11 +7,14 @@
 std::shared_ptr<IUpdateDrawer> UpdateDrawer::GetInstance(IUpdater* updater, IUpdaterState* state, IConfig* config,
                                                          IWorker* worker)
 {
-    return std::shared_ptr<IUpdateDrawer>(new UpdateDrawer(updater, state, config, worker), VekDeleter::deleter());
+    // The model reads everything it shows from the updater, its state and
+    // the settings; the worker is part of the factory's signature only.
+    (void)worker;
+    return std::shared_ptr<IUpdateDrawer>(new UpdateDrawer(updater, state, config), VekDeleter::deleter());
 }
 
-UpdateDrawer::UpdateDrawer(IUpdater* updater, IUpdaterState* state, IConfig* config, IWorker* worker)
-    : updater_(updater), state_(state), config_(config), worker_(worker)
+UpdateDrawer::UpdateDrawer(IUpdater* updater, IUpdaterState* state, IConfig* config)
+    : updater_(updater), state_(state), config_(config)
 {
 }
 
