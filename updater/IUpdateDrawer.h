@@ -26,7 +26,7 @@ public:
     // No download or install is recorded.
     virtual bool IsUpdateButtonEnabled() = 0;
     virtual void OnUpdateButtonClicked() = 0;
-    // Nothing can be cancelled yet; the call is accepted and ignored.
+    // "Cancel": the updater stops what the user started (IUpdater::CancelInstall).
     virtual void OnInstallCanceled() = 0;
     // The manager's update waits for a restart: the window closes itself, and
     // the exit hands the update to the relaunch program.

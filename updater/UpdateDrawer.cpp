@@ -91,6 +91,6 @@ bool UpdateDrawer::IsUpdateButtonEnabled() { return !state_->AnyDownloadOrInstal
 
 void UpdateDrawer::OnUpdateButtonClicked() { updater_->BeginInstallingAllUpdates(); }
 
-void UpdateDrawer::OnInstallCanceled() {}
+void UpdateDrawer::OnInstallCanceled() { updater_->CancelInstall(); }
 
 bool UpdateDrawer::IsRestartNeeded() { return ManagerStatus() == UPDATE_STATUS_DOWNLOADED; }

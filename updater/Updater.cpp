@@ -142,16 +142,9 @@ void Updater::ThinkDownload(UpdatePackage package) {
     DownloadState* download = state->FindDownload(package);
     if (!download) return;
     switch (download->state) {
-        case DOWNLOAD_FAILED: {
-            std::wstring path = download->filePath;
-            download->fileView = nullptr;
-            download->file.reset();
-            // The record goes first, so that a file that cannot be deleted is
-            // reported once rather than on every tick.
-            state->DeleteDownload(package);
-            if (services_->fileUtil->FileExists(path)) services_->fileUtil->Delete(path);
+        case DOWNLOAD_FAILED:
+            DropDownload(package);
             break;
-        }
         case DOWNLOAD_VERIFIED:
             if (package == UPDATE_PACKAGE_LAUNCHER) {
                 services_->util->WriteLocalLauncherManifest();
@@ -160,7 +153,7 @@ void Updater::ThinkDownload(UpdatePackage package) {
             } else {
                 InstallState install;
                 install.archivePath = download->filePath;
-                install.targetFolder = services_->fileUtil->GetCacheDir() + L"/update_manager";
+                install.targetFolder = vekm::join_path(services_->fileUtil->GetCacheDir(), L"update_manager");
                 install.state = INSTALL_PENDING;
                 state->InsertInstall(std::wstring(), install);
                 state->DeleteDownload(package);
@@ -175,6 +168,21 @@ void Updater::ThinkDownload(UpdatePackage package) {
     }
 }
 
+void Updater::DropDownload(UpdatePackage package) {
+    IUpdaterState* state = services_->state;
+    DownloadState* download = state->FindDownload(package);
+    if (!download) return;
+    std::wstring path = download->filePath;
+    download->downloaderView = nullptr;
+    download->downloader.reset();
+    download->fileView = nullptr;
+    download->file.reset();
+    // The record goes first, so that a file that cannot be deleted is
+    // reported once rather than on every tick.
+    state->DeleteDownload(package);
+    if (services_->fileUtil->FileExists(path)) services_->fileUtil->Delete(path);
+}
+
 void Updater::ThinkHelper(const std::wstring& key) {
     IUpdaterState* state = services_->state;
     InstallState* install = state->FindInstall(key);
@@ -186,7 +194,7 @@ void Updater::ThinkHelper(const std::wstring& key) {
         case INSTALL_EXTRACTED:
             if (key.empty()) break;  // the manager's update waits for the exit
             try {
-                services_->util->WriteLocalLauncherManifestToPath(key + L"/korvid");
+                services_->util->WriteLocalLauncherManifestToPath(vekm::join_path(key, L"korvid"));
             } catch (...) {
                 // A drive whose manifest cannot be written (pulled out, read
                 // only) is given up once instead of failing every tick and
@@ -195,6 +203,7 @@ void Updater::ThinkHelper(const std::wstring& key) {
                 throw;
             }
             state->DeleteInstall(key);
+            updatedDrives_.push_back(key);
             services_->worker->RefreshDrive(key);
             services_->helper->InvalidateUpdatableDrivesCache();
             break;
@@ -239,8 +248,8 @@ void Updater::BeginInstallingAllUpdates() {
         // are never updated at the same time.
         const CtrlFileUpdateSection* section =
             ctrl->GetManagerUpdateSection(services_->config->GetQuality(), services_->platform->GetPlatform());
-        std::wstring path = services_->fileUtil->GetCacheDir() + L"/" +
-                            vekm::FromUTF8ExW(vekm::get_file_from_path(section->url));
+        std::wstring path = vekm::join_path(services_->fileUtil->GetCacheDir(),
+                                            vekm::FromUTF8ExW(vekm::get_file_from_path(section->url)));
         BeginDownload(UPDATE_PACKAGE_MANAGER, section, path);
         return;
     }
@@ -291,13 +300,39 @@ std::list<std::string> Updater::GetUpdatesDescription() {
     return sentences;
 }
 
+// Installs extract within one tick, so only those still waiting for theirs
+// are stopped; an extracted manager update waits for the exit and is not
+// touched. The manager's verified archive of a stopped install goes too: the
+// next "Update all" downloads it again.
+void Updater::CancelInstall() {
+    DropDownload(UPDATE_PACKAGE_MANAGER);
+    CancelPendingInstall(std::wstring());
+    for (const std::wstring& root : services_->worker->EnumerateKorvidDriveRootPaths()) CancelPendingInstall(root);
+}
+
+void Updater::CancelPendingInstall(const std::wstring& key) {
+    IUpdaterState* state = services_->state;
+    InstallState* install = state->FindInstall(key);
+    if (!install || install->state != INSTALL_PENDING) return;
+    const std::wstring archive = install->archivePath;
+    state->DeleteInstall(key);
+    // A drive's archive is the launcher archive every drive shares.
+    if (key.empty() && services_->fileUtil->FileExists(archive)) services_->fileUtil->Delete(archive);
+}
+
+std::list<std::wstring> Updater::TakeUpdatedDrives() {
+    std::list<std::wstring> drives;
+    drives.swap(updatedDrives_);
+    return drives;
+}
+
 void Updater::SetRelaunchArgs(const std::list<std::wstring>& args) { relaunchArgs_ = args; }
 
 void Updater::OnProgramExit() {
     InstallState* install = services_->state->FindInstall(std::wstring());
     if (!install || install->state != INSTALL_EXTRACTED) return;
     std::vector<std::wstring> arguments;
-    arguments.push_back(install->targetFolder + L"/manager_vistaster.exe");
+    arguments.push_back(vekm::join_path(install->targetFolder, L"manager_vistaster.exe"));
     arguments.push_back(L"-manager_dir");
     arguments.push_back(services_->fileUtil->GetCurrentDir());
     if (!relaunchArgs_.empty()) {

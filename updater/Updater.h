@@ -25,6 +25,8 @@ public:
     bool IsDriveUpdateAvailable() override;
     void SetRelaunchArgs(const std::list<std::wstring>& args) override;
     void OnProgramExit() override;
+    void CancelInstall() override;
+    std::list<std::wstring> TakeUpdatedDrives() override;
 
     void DeleteInstance() override;
 
@@ -35,6 +37,9 @@ private:
     void ThinkSteps();
     void ThinkDownload(UpdatePackage package);
     void ThinkHelper(const std::wstring& key);
+    void CancelPendingInstall(const std::wstring& key);
+    // Closes the record's file and deletes it, then the record.
+    void DropDownload(UpdatePackage package);
     void BeginUpdatingLauncherArchive();
     // Creates the file and records a download of package from section.
     void BeginDownload(UpdatePackage package, const CtrlFileUpdateSection* section, const std::wstring& path);
@@ -45,4 +50,5 @@ private:
     bool launcherDecided_ = false;
     std::string launcherArchiveDigest_;
     std::list<std::wstring> relaunchArgs_;
+    std::list<std::wstring> updatedDrives_;
 };

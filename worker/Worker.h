@@ -171,6 +171,10 @@ private:
     std::map<uint32_t, std::string> playerNames_;
     DriveInfoMap drives_;
     uint32_t drivesChangeCount_ = 0;
+    // A drive was dropped to be read again (RefreshDrive): the next pass
+    // scans without waiting out the interval, so that the window is without
+    // the drive's record for as short a time as can be.
+    bool rescanRequested_ = false;
     std::list<std::string> errorLog_;
 
     // Boards, guarded by mutex_.

@@ -57,6 +57,8 @@ public:
     double GetUpdateInstallProgress(UpdatePackage) override { return 0; }
     bool IsDriveUpdateAvailable() override { return false; }
     void SetRelaunchArgs(const std::list<std::wstring>& args) override { record_->relaunchArgs = args; }
+    void CancelInstall() override {}
+    std::list<std::wstring> TakeUpdatedDrives() override { return {}; }
     void OnProgramExit() override {
         record_->events.push_back("exit");
         if (PathExists(settingsPath_)) record_->settingsAtExit = ReadFileBytes(settingsPath_);

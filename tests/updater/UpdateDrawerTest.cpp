@@ -25,6 +25,7 @@ public:
     std::list<std::string> description;
     double progress = 0;
     int beginCalls = 0;
+    int cancelCalls = 0;
     std::vector<UpdatePackage> progressAsked;
 
     void Think() override {}
@@ -42,6 +43,8 @@ public:
     bool IsDriveUpdateAvailable() override { return driveUpdate; }
     void SetRelaunchArgs(const std::list<std::wstring>&) override {}
     void OnProgramExit() override {}
+    void CancelInstall() override { ++cancelCalls; }
+    std::list<std::wstring> TakeUpdatedDrives() override { return {}; }
 };
 
 class ScriptedState : public IUpdaterState {
@@ -182,12 +185,14 @@ TEST_F(UpdateDrawerTest, UpdateButtonIsDisabledWhileAnythingIsRecorded)
     EXPECT_TRUE(drawer_->IsUpdateButtonEnabled());
 }
 
-TEST_F(UpdateDrawerTest, UpdateButtonStartsEveryUpdateAndCancelDoesNothing)
+TEST_F(UpdateDrawerTest, UpdateButtonStartsEveryUpdateAndCancelStopsThem)
 {
     drawer_->OnUpdateButtonClicked();
     EXPECT_EQ(updater_.beginCalls, 1);
+    EXPECT_EQ(updater_.cancelCalls, 0);
     drawer_->OnInstallCanceled();
     EXPECT_EQ(updater_.beginCalls, 1);
+    EXPECT_EQ(updater_.cancelCalls, 1);
 }
 
 TEST_F(UpdateDrawerTest, ProgressIsTheUpdatersForTheManager)
