@@ -161,7 +161,7 @@ void MyApp::CreateServices() {
     timerOwner_ = Timer::CreateInstance();
     timer_ = timerOwner_.get();
     updaterUtilOwner_ = UpdaterUtil::CreateInstance(worker_, manifestFactory_, unzipFactory_, platform_, fileUtil_,
-                                                    timer_, updaterState_, config_);
+                                                    updaterState_, config_);
     updaterUtil_ = updaterUtilOwner_.get();
     downloaderFactoryOwner_ = DownloaderFactory::CreateInstance();
     downloaderFactory_ = downloaderFactoryOwner_.get();

@@ -160,8 +160,8 @@ Round UpdateDrive(const fs::path& cache, const fs::path& drive) {
     auto version = Version::CreateInstance(1, 0, 25);
     auto downloads = DownloaderFactory::CreateInstance();
     auto state = UpdaterState::CreateInstance();
-    auto util = UpdaterUtil::CreateInstance(&worker, manifests.get(), unzip.get(), &platform, &files, timer.get(),
-                                            state.get(), &config);
+    auto util = UpdaterUtil::CreateInstance(&worker, manifests.get(), unzip.get(), &platform, &files, state.get(),
+                                            &config);
     // The archive in the cache folder is the current launcher.
     ctrl.launcher.sha512 = util->ComputeSHA512String(util->GetLauncherArchivePath());
     auto helper = UpdaterUtilHelper::CreateInstance(timer.get(), util.get(), &worker);

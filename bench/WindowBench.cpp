@@ -226,8 +226,7 @@ struct Program {
         updaterState = UpdaterState::CreateInstance();
         timer = Timer::CreateInstance();
         updaterUtil = UpdaterUtil::CreateInstance(worker.get(), manifestFactory.get(), unzipFactory.get(),
-                                                  platform.get(), fileUtil.get(), timer.get(), updaterState.get(),
-                                                  config.get());
+                                                  platform.get(), fileUtil.get(), updaterState.get(), config.get());
         downloaderFactory = DownloaderFactory::CreateInstance();
         updaterUtilHelper = UpdaterUtilHelper::CreateInstance(timer.get(), updaterUtil.get(), worker.get());
         updaterInjected = UpdaterInjected::CreateInstance(config.get(), worker.get(), version.get(), updaterUtil.get(),

@@ -26,6 +26,7 @@
 #include <wx/timer.h>
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 #include "ui/MainFrameBase.h"

@@ -49,23 +49,20 @@ std::string StreamSha512(IBlockingStream* stream, uint64_t& length) {
 
 std::shared_ptr<IUpdaterUtil> UpdaterUtil::CreateInstance(IWorker* worker, IManifestFactory* manifestFactory,
                                                           IUnzipFactory* unzipFactory, IPlatform* platform,
-                                                          IFileUtil* fileUtil, ITimer* timer, IUpdaterState* state,
-                                                          IConfig* config) {
+                                                          IFileUtil* fileUtil, IUpdaterState* state, IConfig* config) {
     return std::shared_ptr<IUpdaterUtil>(
-        new UpdaterUtil(worker, manifestFactory, unzipFactory, platform, fileUtil, timer, state, config),
+        new UpdaterUtil(worker, manifestFactory, unzipFactory, platform, fileUtil, state, config),
         VekDeleter::deleter());
 }
 
 UpdaterUtil::UpdaterUtil(IWorker* worker, IManifestFactory* manifestFactory, IUnzipFactory* unzipFactory,
-                         IPlatform* platform, IFileUtil* fileUtil, ITimer* timer, IUpdaterState* state,
-                         IConfig* config)
+                         IPlatform* platform, IFileUtil* fileUtil, IUpdaterState* state, IConfig* config)
     : worker_(worker),
       manifestFactory_(manifestFactory),
       unzipFactory_(unzipFactory),
       state_(state),
       platform_(platform),
       fileUtil_(fileUtil),
-      timer_(timer),
       config_(config) {}
 
 void UpdaterUtil::DeleteInstance() { delete this; }

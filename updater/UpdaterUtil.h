@@ -11,7 +11,6 @@ class IConfig;
 class IFileUtil;
 class IManifestFactory;
 class IPlatform;
-class ITimer;
 class IUnzipFactory;
 class IUpdaterState;
 class IWorker;
@@ -22,8 +21,7 @@ public:
     // returns an empty pointer; throws only std::bad_alloc.
     static std::shared_ptr<IUpdaterUtil> CreateInstance(IWorker* worker, IManifestFactory* manifestFactory,
                                                         IUnzipFactory* unzipFactory, IPlatform* platform,
-                                                        IFileUtil* fileUtil, ITimer* timer, IUpdaterState* state,
-                                                        IConfig* config);
+                                                        IFileUtil* fileUtil, IUpdaterState* state, IConfig* config);
 
     // The section's version (low 32 bits of each part) differs from version.
     static bool IsUpdateAvailable(const CtrlFileUpdateSection* section, const IVersion* version);
@@ -47,7 +45,7 @@ public:
 
 private:
     UpdaterUtil(IWorker* worker, IManifestFactory* manifestFactory, IUnzipFactory* unzipFactory,
-                IPlatform* platform, IFileUtil* fileUtil, ITimer* timer, IUpdaterState* state, IConfig* config);
+                IPlatform* platform, IFileUtil* fileUtil, IUpdaterState* state, IConfig* config);
     ~UpdaterUtil() override = default;
 
     void Transfer(DownloadState* download);
@@ -62,7 +60,6 @@ private:
     IUpdaterState* state_;
     IPlatform* platform_;
     IFileUtil* fileUtil_;
-    ITimer* timer_;
     IConfig* config_;
     std::shared_ptr<IManifest> cachedLauncherManifest_;
 };

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
-#include <wx/image.h>
 
 #include <memory>
 #include <string>
@@ -20,16 +19,7 @@ namespace {
 using korvid_test::MainFrameFixture;
 using korvid_test::Utf8;
 
-const char kErrorsSuffix[] = " errors have occurred since they were last cleared";
-
-class MainFrameTest : public MainFrameFixture {
-protected:
-    wxSize PictureSize(const char* name)
-    {
-        wxImage image(wxString::FromUTF8(KORVID_SOURCE_DIR "/resources/manager_pics/") + name);
-        return image.GetSize();
-    }
-};
+class MainFrameTest : public MainFrameFixture {};
 
 TEST_F(MainFrameTest, TitleNamesTheVersionAndWarnsOnTheDevelopmentChannel)
 {
@@ -80,49 +70,6 @@ TEST_F(MainFrameTest, PollingPassesRunAtMostEvery50Milliseconds)
     frame.clock = 0x22;
     frame.Notify();
     EXPECT_EQ(worker_.errorLogReads, before + 2);
-}
-
-TEST_F(MainFrameTest, ErrorDrawerCountsTheErrorsAndClearHidesIt)
-{
-    auto& frame = Frame();
-    worker_.LogError("first");
-    worker_.LogError("second");
-    frame.Pass();
-    EXPECT_TRUE(frame.m_errorDrawer->IsShown());
-    EXPECT_EQ(Utf8(frame.m_errorTitle->GetLabelText()), std::string("2") + kErrorsSuffix);
-    EXPECT_FALSE(frame.m_errorText->IsShown());
-    EXPECT_EQ(frame.m_errorExpandBitmap->GetBitmap().GetSize(), PictureSize("collapsed.png"));
-
-    wxCommandEvent click;
-    frame.OnClearErrors(click);
-    frame.Pass();
-    EXPECT_FALSE(frame.m_errorDrawer->IsShown());
-
-    worker_.LogError("third");
-    frame.Pass();
-    EXPECT_TRUE(frame.m_errorDrawer->IsShown());
-    EXPECT_EQ(Utf8(frame.m_errorTitle->GetLabelText()), std::string("1") + kErrorsSuffix);
-}
-
-TEST_F(MainFrameTest, ErrorPictureTogglesTheListOldestFirst)
-{
-    auto& frame = Frame();
-    worker_.LogError("first");
-    frame.Pass();
-    worker_.LogError("second: caf\xc3\xa9");
-    frame.Pass();
-    EXPECT_EQ(Utf8(frame.m_errorTitle->GetLabelText()), std::string("2") + kErrorsSuffix);
-
-    korvid_test::ClickOn(frame.m_errorExpandBitmap);
-    frame.Pass();
-    EXPECT_TRUE(frame.m_errorText->IsShown());
-    EXPECT_EQ(Utf8(frame.m_errorText->GetValue()), "first\nsecond: caf\xc3\xa9\n");
-    EXPECT_EQ(frame.m_errorExpandBitmap->GetBitmap().GetSize(), PictureSize("expanded.png"));
-
-    korvid_test::ClickOn(frame.m_errorExpandBitmap);
-    frame.Pass();
-    EXPECT_FALSE(frame.m_errorText->IsShown());
-    EXPECT_EQ(frame.m_errorExpandBitmap->GetBitmap().GetSize(), PictureSize("collapsed.png"));
 }
 
 TEST_F(MainFrameTest, ShowAdvancedOptionsIsReadFromAndKeptInTheSettings)

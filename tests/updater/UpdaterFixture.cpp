@@ -31,8 +31,7 @@ UpdaterHarness::UpdaterHarness() {
     manifests = ManifestFactory::CreateInstance();
     version = Version::CreateInstance(1, 0, 25);
     state = UpdaterState::CreateInstance();
-    util = UpdaterUtil::CreateInstance(&worker, manifests.get(), &unzip, &platform, &files, &timer, state.get(),
-                                       &config);
+    util = UpdaterUtil::CreateInstance(&worker, manifests.get(), &unzip, &platform, &files, state.get(), &config);
     helper = UpdaterUtilHelper::CreateInstance(&timer, util.get(), &worker);
     injected = UpdaterInjected::CreateInstance(&config, &worker, version.get(), util.get(), helper.get(), &downloads,
                                                &files, &platform, state.get());

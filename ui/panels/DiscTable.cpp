@@ -296,8 +296,8 @@ void DiscTable::SetStartupValue(wxRadioButton* radio, bool on)
         radio->SetValue(true);
         return;
     }
-    // The hidden partner of the cell takes the "on" state (see the radio
-    // cell builder).
+    // The hidden partner of the cell takes the "on" state (see
+    // DiscTableCells' radio cell).
     for (wxWindow* child : radio->GetParent()->GetChildren()) {
         auto* partner = dynamic_cast<wxRadioButton*>(child);
         if (partner && partner != radio) {
