@@ -1,6 +1,7 @@
 #include "ui/MainFrame.h"
 
 #include <wx/event.h>
+#include <wx/msgdlg.h>
 #include <wx/weakref.h>
 
 #include <exception>
@@ -32,7 +33,8 @@ std::wstring DiscFolderOf(const std::wstring& root)
 
 MainFrame::MainFrame(IManager* manager, IUpdater* updater, IUpdateDrawer* drawer, IVersion* version,
                      IConfig* config, IWorker* worker, wxWindow* parent)
-    : MainFrameBase(parent, wxID_ANY, "Korvid Manager", wxDefaultPosition, wxSize(1000, 450),
+    : MainFrameBase(parent, wxID_ANY, "Korvid Manager", wxDefaultPosition,
+                    wxSize(kDefaultWidth, kDefaultHeight),
                     wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL),
       wxTimer(),
       config_(config),
@@ -145,7 +147,10 @@ void MainFrame::PollingPass()
     UpdateDrawerView::Values drawer;
     WithUpdaterErrorsLogged([&] {
         drawer = updateDrawerView_.Read();
-        updateDrawerView_.Apply(drawer);
+        if (updater_) {
+            updateDrawerView_.ShowDrivesUpdated(updater_->TakeUpdatedDrives(), Now());
+        }
+        updateDrawerView_.Apply(drawer, Now());
     });
     const uint32_t driveChecksum = manager_->GetDriveInfoChecksum();
     const uint32_t boardChecksum = manager_->GetKorvidIpInfoChecksum();
@@ -226,9 +231,45 @@ void MainFrame::RefreshSideBar()
 
 void MainFrame::MainFrameBaseOnClose(wxCloseEvent& event)
 {
+    // A forced close (for the restart into a manager update) is not asked
+    // about.
+    if (event.CanVeto() && !SettleUnsavedChanges()) {
+        event.Veto();
+        return;
+    }
     // No polling pass may run on a window that is on its way out.
     Stop();
     event.Skip();
+}
+
+int MainFrame::AskToSaveChanges(const std::wstring& root)
+{
+    wxMessageDialog question(this, "Save your changes to the Korvid drive at " + wxString(root) + "?",
+                             "Korvid Manager", wxYES_NO | wxCANCEL | wxICON_QUESTION);
+    question.SetYesNoCancelLabels("Save", "Discard", "Cancel");
+    return question.ShowModal();
+}
+
+bool MainFrame::SettleUnsavedChanges()
+{
+    try {
+        if (!discTable_.HasUnsavedChanges()) {
+            return true;
+        }
+        switch (AskToSaveChanges(manager_->GetSelectedDrivePath())) {
+        case wxID_YES:
+            discTable_.SaveChanges();
+            return true;
+        case wxID_NO:
+            discTable_.DiscardChanges();
+            return true;
+        default:
+            return false;
+        }
+    } catch (const std::exception& e) {
+        LogError(e);
+        return false;
+    }
 }
 
 void MainFrame::OnMenuOpen(wxCommandEvent& event) { OnOpenDiscFolder(event); }
@@ -284,6 +325,10 @@ void MainFrame::OnSidebarLeftClick(wxMouseEvent& event)
         return;
     }
     try {
+        const bool leavesDrive = entry->rootPath != manager_->GetSelectedDrivePath();
+        if (leavesDrive && !SettleUnsavedChanges()) {
+            return;
+        }
         if (!entry->rootPath.empty()) {
             manager_->SetSelectedDrivePath(entry->rootPath);
             return;

@@ -48,6 +48,11 @@ class MainFrame : public MainFrameBase, public wxTimer {
 public:
     // Polling passes run at most this often.
     static constexpr uint32_t kPollIntervalMs = 50;
+    // The size the window opens at: tall enough that the disc table shows
+    // five rows with both drawers open and an install under way. (The
+    // layout's minimum size stays smaller.)
+    static constexpr int kDefaultWidth = 1000;
+    static constexpr int kDefaultHeight = 600;
 
     // Without an updater and a drawer model (both null) the update drawer, the
     // install row and the status line stay hidden. The window starts its
@@ -104,6 +109,10 @@ protected:
     // window tests put their own in.
     virtual uint32_t Now();
     virtual void OpenFolderInFileBrowser(const std::wstring& folder);
+    // Asks whether to save the unsaved changes to the drive at root before
+    // it is left: wxID_YES saves, wxID_NO discards, wxID_CANCEL stays. A
+    // modal question; window tests answer it themselves.
+    virtual int AskToSaveChanges(const std::wstring& root);
 
     // Millisecond time stamp of the last polling pass.
     uint32_t lastRefresh_ = 0;
@@ -119,6 +128,10 @@ private:
     void WithUpdaterErrorsLogged(Step step);
     void ApplySelection(uint32_t selectionChecksum);
     void ApplyMenuState();
+    // Settles the selected drive's unsaved changes as the user answers;
+    // false when the user stays (or saving failed, which the error drawer
+    // then shows).
+    bool SettleUnsavedChanges();
     void LogError(const std::exception& e);
 
     IConfig* config_;

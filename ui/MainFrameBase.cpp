@@ -4,6 +4,8 @@
 #include <wx/gdicmn.h>
 #include <wx/settings.h>
 
+#include <algorithm>
+
 namespace {
 
 wxColour SystemColour(wxSystemColour which)
@@ -45,6 +47,13 @@ wxScrolled<wxPanel>* NewScrolledPanel(wxWindow* parent)
     panel->SetScrollRate(5, 5);
     panel->SetBackgroundColour(SystemColour(wxSYS_COLOUR_3DLIGHT));
     return panel;
+}
+
+// The height of a line of text in the window's font, with the frame a
+// progress bar draws around it.
+int GaugeHeight(wxWindow* gauge)
+{
+    return gauge->GetCharHeight() + 4;
 }
 
 } // namespace
@@ -134,7 +143,8 @@ wxPanel* MainFrameBase::BuildErrorDrawer()
     m_errorExpandBitmap = NewEmptyBitmap(m_errorDrawer);
     titleRow->Add(m_errorExpandBitmap, 0, wxALL, 5);
     m_errorTitle = NewText(m_errorDrawer, "Errors");
-    titleRow->Add(m_errorTitle, 1, wxEXPAND | wxALL, 5);
+    // Texts beside a button sit on the button's centre line, not at its top.
+    titleRow->Add(m_errorTitle, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     m_clearErrorsButton = new wxButton(m_errorDrawer, wxID_ANY, "Clear");
     titleRow->Add(m_clearErrorsButton, 0, wxALL, 5);
     drawerSizer->Add(titleRow, 0, wxEXPAND, 5);
@@ -158,7 +168,7 @@ wxPanel* MainFrameBase::BuildUpdateDrawer()
     m_updateExpandBitmap = NewEmptyBitmap(m_updateDrawer);
     m_updateDrawerSizer->Add(m_updateExpandBitmap, 0, wxALL, 5);
     m_updateText = NewText(m_updateDrawer, "2 update(s) are available");
-    m_updateDrawerSizer->Add(m_updateText, 1, wxEXPAND | wxALL, 5);
+    m_updateDrawerSizer->Add(m_updateText, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     m_updateAllButton = new wxButton(m_updateDrawer, wxID_ANY, "Update all");
     m_updateDrawerSizer->Add(m_updateAllButton, 0, wxALL, 5);
 
@@ -174,10 +184,14 @@ wxPanel* MainFrameBase::BuildInstallPanel()
     m_installText = NewText(m_installPanel, "Installing");
     m_installText->SetFont(wxFont(wxNORMAL_FONT->GetPointSize(), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL,
                                   wxFONTWEIGHT_NORMAL, false, wxEmptyString));
-    rowSizer->Add(m_installText, 0, wxALL, 5);
+    rowSizer->Add(m_installText, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
     m_installGauge = new wxGauge(m_installPanel, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL);
     m_installGauge->SetValue(0);
+    // Some desktop themes draw a progress bar a few pixels thin; it gets at
+    // least the height of a line of text, as the toolkit's other platforms
+    // draw it.
+    m_installGauge->SetMinSize(wxSize(-1, std::max(m_installGauge->GetBestSize().y, GaugeHeight(m_installGauge))));
     rowSizer->Add(m_installGauge, 1, wxALIGN_CENTER | wxALL, 0);
 
     m_cancelInstallButton = new wxButton(m_installPanel, wxID_ANY, "Cancel");
@@ -236,7 +250,7 @@ wxPanel* MainFrameBase::BuildDeviceLogPanel()
     m_copyLogButton = new wxButton(m_deviceLogPanel, wxID_ANY, "Copy log");
     buttonRow->Add(m_copyLogButton, 0, wxALL, 5);
     m_deviceLogNote = NewText(m_deviceLogPanel, "NOTE: Viewing this log may affect Korvid's performance.");
-    buttonRow->Add(m_deviceLogNote, 0, wxALL, 5);
+    buttonRow->Add(m_deviceLogNote, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     panelSizer->Add(buttonRow, 0, wxEXPAND, 5);
 
     SetAndFit(m_deviceLogPanel, panelSizer);

@@ -48,6 +48,9 @@ public:
     virtual bool IsDriveUpdateAvailable() = 0;
     // Arguments to start the manager again with after a manager update.
     virtual void SetRelaunchArgs(const std::list<std::wstring>& args) = 0;
+    // The root paths of the drives whose update finished since the last
+    // call, in the order they finished.
+    virtual std::list<std::wstring> TakeUpdatedDrives() = 0;
     // Called once at exit, after the settings are saved: starts the relaunch
     // program of an extracted manager update, without waiting for it.
     virtual void OnProgramExit() = 0;

@@ -285,6 +285,7 @@ bool Updater::AnotherInstallRuns(const std::wstring& key) {
 // drive again once it is released.
 void Updater::FinishDriveInstall(const std::wstring& key) {
     DropInstall(key);
+    updatedDrives_.push_back(key);
     services_->helper->InvalidateUpdatableDrivesCache();
     services_->worker->RefreshDrive(key);
 }
@@ -394,8 +395,8 @@ void Updater::BeginInstallingAllUpdates() {
         // are never updated at the same time.
         const CtrlFileUpdateSection* section =
             ctrl->GetManagerUpdateSection(services_->config->GetQuality(), services_->platform->GetPlatform());
-        std::wstring path = services_->fileUtil->GetCacheDir() + L"/" +
-                            vekm::FromUTF8ExW(vekm::get_file_from_path(section->url));
+        std::wstring path = vekm::join_path(services_->fileUtil->GetCacheDir(),
+                                            vekm::FromUTF8ExW(vekm::get_file_from_path(section->url)));
         BeginDownload(UPDATE_PACKAGE_MANAGER, section, path);
         return;
     }
@@ -484,9 +485,10 @@ void Updater::DropDownload(UpdatePackage package) {
         download->verification->Wait();
     }
     const std::wstring path = download->filePath;
+    const std::wstring resumePath = download->resumePath;
     // Dropping the downloader closes its connection.
     state->DeleteDownload(package);
-    if (services_->fileUtil->FileExists(path)) services_->fileUtil->Delete(path);
+    RemovePartial(path, resumePath);
 }
 
 void Updater::RemoveManagerLeftovers(ICtrlFile* ctrl) {
@@ -532,6 +534,12 @@ std::list<std::string> Updater::GetUpdatesDescription() {
     return sentences;
 }
 
+std::list<std::wstring> Updater::TakeUpdatedDrives() {
+    std::list<std::wstring> drives;
+    drives.swap(updatedDrives_);
+    return drives;
+}
+
 void Updater::SetRelaunchArgs(const std::list<std::wstring>& args) { relaunchArgs_ = args; }
 
 void Updater::OnProgramExit() {
@@ -539,7 +547,7 @@ void Updater::OnProgramExit() {
     InstallState* install = services_->state->FindInstall(std::wstring());
     if (!install || install->state != INSTALL_EXTRACTED) return;
     std::vector<std::wstring> arguments;
-    arguments.push_back(install->targetFolder + L"/manager_vistaster.exe");
+    arguments.push_back(vekm::join_path(install->targetFolder, L"manager_vistaster.exe"));
     arguments.push_back(L"-manager_dir");
     arguments.push_back(services_->fileUtil->GetCurrentDir());
     if (!relaunchArgs_.empty()) {

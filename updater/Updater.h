@@ -31,6 +31,7 @@ public:
     void SetRelaunchArgs(const std::list<std::wstring>& args) override;
     void OnProgramExit() override;
     void CancelInstalls() override;
+    std::list<std::wstring> TakeUpdatedDrives() override;
 
     void DeleteInstance() override;
 
@@ -75,4 +76,5 @@ private:
     size_t driveBatch_ = 0;
     bool leftoversChecked_ = false;
     std::shared_ptr<BackgroundJob> leftoverCleanup_;
+    std::list<std::wstring> updatedDrives_;
 };

@@ -287,7 +287,7 @@ double UpdaterUtil::GetProgress(const DownloadState* download) {
 
 std::shared_ptr<IManifest> UpdaterUtil::GetLocalLauncherManifest() {
     if (state_->GetManifestCacheValid() && cachedLauncherManifest_) return cachedLauncherManifest_;
-    std::wstring path = fileUtil_->GetCacheDir() + L"/" + kManifestName;
+    std::wstring path = vekm::join_path(fileUtil_->GetCacheDir(), kManifestName);
     if (!fileUtil_->FileExists(path)) throw ManifestNotFoundException();
     // Read only up to the manifest bound; a larger file fails as an
     // unparsable one does.
@@ -326,7 +326,7 @@ void UpdaterUtil::WriteLocalLauncherManifestToPath(const std::wstring& folder) {
         Version::CreateInstance(static_cast<uint32_t>(section->major), static_cast<uint32_t>(section->minor),
                                 static_cast<uint32_t>(section->build));
     std::shared_ptr<IManifest> manifest = manifestFactory_->CreateManifest(version.get());
-    WriteManifest(folder + L"/" + kManifestName, manifest.get());
+    WriteManifest(vekm::join_path(folder, kManifestName), manifest.get());
 }
 
 std::string UpdaterUtil::GetLauncherManifestText() {
@@ -344,7 +344,7 @@ void UpdaterUtil::WriteLocalLauncherManifest() {
 
 std::wstring UpdaterUtil::GetLauncherArchivePath() {
     const CtrlFileUpdateSection* section = LauncherSection();
-    return fileUtil_->GetCacheDir() + L"/" + vekm::FromUTF8ExW(vekm::get_file_from_path(section->url));
+    return vekm::join_path(fileUtil_->GetCacheDir(), vekm::FromUTF8ExW(vekm::get_file_from_path(section->url)));
 }
 
 std::string UpdaterUtil::ComputeSHA512String(const std::wstring& path) {

@@ -26,7 +26,9 @@ public:
     // finishes loading.
     virtual uint32_t GetDriveInfoChecksum() = 0;
     // Root path of the selected drive; empty when none. Re-checks the
-    // selection first, so it never names a drive the worker no longer lists.
+    // selection first, so it never names a drive the worker no longer finds;
+    // a drive being read again keeps it, although GetDriveInfo lacks it
+    // until the new record is there.
     virtual std::wstring GetSelectedDrivePath() = 0;
     // Selects a listed drive and clears any board selection.
     virtual void SetSelectedDrivePath(const std::wstring& root) = 0;

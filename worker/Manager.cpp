@@ -107,7 +107,11 @@ void Manager::CheckSelection()
     if (!selectedIp_.empty() && boards.count(selectedIp_) == 0) {
         selectedIp_.clear();
     }
-    if (!selectedDrivePath_.empty() && drives.count(selectedDrivePath_) == 0) {
+    // A drive whose record the worker dropped to read it again (after its
+    // board software was updated) is still plugged in: the selection waits
+    // for the new record rather than moving to another drive or a board.
+    if (!selectedDrivePath_.empty() && drives.count(selectedDrivePath_) == 0 &&
+        worker_->EnumerateKorvidDriveRootPaths().count(selectedDrivePath_) == 0) {
         selectedDrivePath_.clear();
     }
     if (!selectedIp_.empty() || !selectedDrivePath_.empty()) {

@@ -89,11 +89,14 @@ void Worker::StartUpSteps() {
 
 bool Worker::PeriodicScanDue() {
     bool loaded;
+    bool requested;
     {
         auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
         loaded = idDatabaseLoaded_;
+        requested = rescanRequested_;
+        if (loaded) rescanRequested_ = false;
     }
-    return loaded && VekTimerUtil::GetElapsedMs(lastScanTime_) > kScanIntervalMs;
+    return loaded && (requested || VekTimerUtil::GetElapsedMs(lastScanTime_) > kScanIntervalMs);
 }
 
 void Worker::RunPass() {
@@ -135,6 +138,7 @@ void Worker::RefreshDrive(const std::wstring& root) {
     auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
     if (drives_.erase(root) == 0) throw std::runtime_error("Unable to find requested root path to refresh it");
     ++drivesChangeCount_;
+    rescanRequested_ = true;
 }
 
 uint32_t Worker::GetKorvidDriveInfoChangeCount() {

@@ -214,6 +214,10 @@ private:
     // thread is scanning right now (empty: none).
     DriveRootSet reservedDrives_;
     std::wstring scanningRoot_;
+    // A drive was dropped to be read again (RefreshDrive): the next pass
+    // scans without waiting out the interval, so that the window is without
+    // the drive's record for as short a time as can be.
+    bool rescanRequested_ = false;
     std::list<std::string> errorLog_;
 
     // Boards, guarded by mutex_.

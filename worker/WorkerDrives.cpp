@@ -1,6 +1,7 @@
 // Drive discovery and scanning, policy normalisation and saving, disc image
 // identification: the worker's drive task.
 #include <algorithm>
+#include <cwctype>
 #include <exception>
 #include <stdexcept>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "vek/threads/VekThreadMutexSafe.h"
 #include "vek/files/vek_file.h"
 #include "vek/text/vekm_utf8.h"
+#include "vek/text/vekm_text.h"
 #include "worker/DiscImageScanner.h"
 #include "worker/Worker.h"
 #include "worker/drive_roots.h"
@@ -39,15 +41,30 @@ bool EndsWithSeparator(const std::wstring& path) {
 
 std::wstring WithSeparator(const std::wstring& root) { return EndsWithSeparator(root) ? root : root + L"/"; }
 
-std::wstring DiscFolder(const std::wstring& root) { return WithSeparator(root) + L"disc"; }
+std::wstring DiscFolder(const std::wstring& root) { return vekm::join_path(root, L"disc"); }
 
-std::wstring PolicyPath(const std::wstring& root) { return DiscFolder(root) + L"/" + kPolicyFileName; }
+std::wstring PolicyPath(const std::wstring& root) { return vekm::join_path(DiscFolder(root), kPolicyFileName); }
 
-std::wstring ManifestPath(const std::wstring& root) { return WithSeparator(root) + L"korvid/manifest.json.txt"; }
+std::wstring ManifestPath(const std::wstring& root) { return vekm::join_path(root, L"korvid/manifest.json.txt"); }
 
 bool IsImageName(const std::wstring& name) {
     const size_t length = sizeof kImageExtension / sizeof kImageExtension[0] - 1;
     return name.size() >= length && name.compare(name.size() - length, length, kImageExtension) == 0;
+}
+
+// The order in which the drives' own platform lists a folder: names compared
+// without regard to case (as NTFS and FAT do), then exactly, so that equal
+// names in other cases keep one order too. File systems here return their own
+// order (ext4 its hash order), which looked random in the table.
+bool ListedBefore(const DiscInfo& a, const DiscInfo& b) {
+    const auto upper = [](wchar_t c) { return static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c))); };
+    const bool less = std::lexicographical_compare(
+        a.fileName.begin(), a.fileName.end(), b.fileName.begin(), b.fileName.end(),
+        [&](wchar_t x, wchar_t y) { return upper(x) < upper(y); });
+    const bool greater = std::lexicographical_compare(
+        b.fileName.begin(), b.fileName.end(), a.fileName.begin(), a.fileName.end(),
+        [&](wchar_t x, wchar_t y) { return upper(x) < upper(y); });
+    return less || (!greater && a.fileName < b.fileName);
 }
 
 // For messages only: characters that UTF-8 cannot hold are left out rather
@@ -176,7 +193,7 @@ void Worker::ReadDiscFolder(DriveInfo& drive) {
     for (auto entry = finder->StartFileFind(folder); entry; entry = finder->NextFileFind()) {
         if (entry->IsDirectory()) continue;
         const std::wstring name = entry->GetName();
-        const std::wstring path = folder + L"/" + name;
+        const std::wstring path = vekm::join_path(folder, name);
         if (IsImageName(name)) {
             try {
                 drive.discImages.push_back(ScanDiscImage(path));
@@ -198,17 +215,21 @@ void Worker::ReadDiscFolder(DriveInfo& drive) {
             drive.policy = policyFactory_->Deserialize(text);
         }
     }
+    drive.discImages.sort(ListedBefore);
 }
 
 void Worker::CreateMissingPolicyFile(DriveInfo& drive) {
     const std::wstring path = PolicyPath(drive.rootPath);
     if (fileUtil_->FileExists(path)) return;
+    // A drive without a policy file starts the default its images give, and
+    // that is what the user sees unchanged: the record holds it as saved
+    // whether or not the file could be written (a read-only drive), so that
+    // "Save changes" waits for a change of the user's own.
     const std::string text = drive.policy->SerializeToJson();
+    drive.savedPolicyText = text;
     if (FileReplacer::Replace(path, path + kPolicyTempSuffix, text) != FileReplacer::Result::Done) {
         LogError("Unable to write policy file to disk.");
-        return;
     }
-    drive.savedPolicyText = text;
 }
 
 void Worker::ReadManifest(DriveInfo& drive) {

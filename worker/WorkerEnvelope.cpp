@@ -316,7 +316,7 @@ std::string Worker::DownloadAndDecrypt(const std::string& url) {
     const std::string envelopeUrl = url + ef::kEnvelopeSuffix;
     if (!fileUtil_) throw std::runtime_error("Could not create Korvid cache folder");
     const std::wstring cacheDir = fileUtil_->GetCacheDir();
-    const std::wstring cachedPath = cacheDir + L"/" + vekm::str_conv(vekm::get_file_from_path(envelopeUrl));
+    const std::wstring cachedPath = vekm::join_path(cacheDir, vekm::str_conv(vekm::get_file_from_path(envelopeUrl)));
     const std::wstring transferPath = cacheDir + L"/temp.pk3";
 
     // Without a usable key nothing can verify, and falling back to another

@@ -58,6 +58,7 @@ public:
     bool IsDriveUpdateAvailable() override { return false; }
     void SetRelaunchArgs(const std::list<std::wstring>& args) override { record_->relaunchArgs = args; }
     void CancelInstalls() override {}
+    std::list<std::wstring> TakeUpdatedDrives() override { return {}; }
     void OnProgramExit() override {
         record_->events.push_back("exit");
         if (PathExists(settingsPath_)) record_->settingsAtExit = ReadFileBytes(settingsPath_);

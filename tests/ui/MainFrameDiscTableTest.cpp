@@ -238,4 +238,84 @@ TEST_F(MainFrameDiscTableTest, UnsavedChoicesSurviveVisitingAnotherDrive)
     EXPECT_TRUE(frame.m_saveChangesButton->IsEnabled());
 }
 
+// Leaving a drive with unsaved changes, by closing the window or by choosing
+// another drive or a board, asks first: "Save" writes them, "Discard" puts
+// the policy back as it is on the drive, "Cancel" stays.
+TEST_F(MainFrameDiscTableTest, LeavingUnsavedChangesAsksWhetherToSaveThem)
+{
+    struct Case {
+        const char* name;
+        int answer;
+        bool closing;
+        bool left;
+        std::wstring startupAfter;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"close, save", wxID_YES, true, true, L"dl.ldimg", true},
+        {"close, discard", wxID_NO, true, true, L"sa.ldimg", false},
+        {"close, cancel", wxID_CANCEL, true, false, L"dl.ldimg", false},
+        {"other drive, save", wxID_YES, false, true, L"dl.ldimg", true},
+        {"other drive, discard", wxID_NO, false, true, L"sa.ldimg", false},
+        {"other drive, cancel", wxID_CANCEL, false, false, L"dl.ldimg", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        worker_.drives.clear();
+        ThreeImagesSecondAtStartup();
+        worker_.AddDrive(L"/media/other/", {{L"x.ldimg", "X"}}, L"x.ldimg");
+        manager_->SetSelectedDrivePath(kRoot);
+        saveQuestions_.clear();
+        saveAnswer_ = c.answer;
+        auto& frame = Frame();
+        frame.Pass();
+        ChooseStartupDisc(0);
+        frame.Pass();
+        ASSERT_TRUE(frame.m_saveChangesButton->IsEnabled());
+
+        if (c.closing) {
+            frame.Close();
+            korvid_test::PumpEvents();
+            EXPECT_EQ(FrameAlive(), !c.left);
+        } else {
+            korvid_test::ClickOn(SideBarPanel(1));
+            EXPECT_EQ(manager_->GetSelectedDrivePath(), c.left ? L"/media/other/" : kRoot);
+        }
+        EXPECT_EQ(saveQuestions_, std::vector<std::wstring>{kRoot});
+        EXPECT_EQ(Policy()->GetDefaultImageName(), c.startupAfter);
+        EXPECT_EQ(worker_.drives[kRoot].savedPolicyText == Policy()->SerializeToJson(), c.saved || c.answer == wxID_NO);
+        ResetFrame();
+    }
+}
+
+// Nothing unsaved: nothing is asked, whether the window closes or another
+// drive or a board is chosen; a failed save keeps the window open and shows
+// why.
+TEST_F(MainFrameDiscTableTest, NothingIsAskedWithoutUnsavedChangesAndAFailedSaveStays)
+{
+    ThreeImagesSecondAtStartup();
+    worker_.AddDrive(L"/media/other/", {{L"x.ldimg", "X"}}, L"x.ldimg");
+    worker_.AddBoard("127.0.1.9");
+    auto& frame = Frame();
+    frame.Pass();
+    korvid_test::ClickOn(SideBarPanel(1));
+    frame.Pass();
+    EXPECT_EQ(manager_->GetSelectedDrivePath(), L"/media/other/");
+    korvid_test::ClickOn(SideBarPanel(2));
+    frame.Pass();
+    EXPECT_EQ(manager_->GetSelectedIp(), "127.0.1.9");
+    EXPECT_TRUE(saveQuestions_.empty());
+
+    korvid_test::ClickOn(SideBarPanel(0));
+    frame.Pass();
+    ChooseStartupDisc(0);
+    saveAnswer_ = wxID_YES;
+    worker_.saveError = "Error writing policy file";
+    frame.Close();
+    korvid_test::PumpEvents();
+    ASSERT_TRUE(FrameAlive());
+    EXPECT_EQ(saveQuestions_.size(), 1u);
+    EXPECT_EQ(worker_.logged, std::vector<std::string>{"Error writing policy file"});
+}
+
 }  // namespace

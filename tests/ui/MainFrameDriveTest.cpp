@@ -94,7 +94,7 @@ TEST_F(MainFrameDriveTest, ChoosingAndSavingTheStartupDiscOfARealDrive)
     realManager_->SetSelectedDrivePath(root_);
     frame.Pass();
 
-    // Images are listed in the order the folder listing gives them.
+    // Every image is listed with its name (their order has a test of its own).
     std::vector<DiscRow> rows = Rows();
     ASSERT_EQ(rows.size(), 3u);
     std::map<std::string, std::string> names;
@@ -156,6 +156,44 @@ TEST_F(MainFrameDriveTest, ASaveThatFailsShowsTheMessageInTheErrorDrawer)
     frame.Pass();
     EXPECT_EQ(Utf8(frame.m_errorText->GetValue()), "Error writing policy file\n");
     EXPECT_TRUE(frame.m_saveChangesButton->IsEnabled());
+}
+
+// The images show in name order without regard to case, whatever order the
+// file system lists them in; reading the drive again, as after an update of
+// its board software, keeps it selected; and a drive whose policy file
+// cannot be written shows no unsaved changes the user did not make.
+TEST_F(MainFrameDriveTest, RowsInNameOrderSelectionKeptWhileReadAgainNothingUnsavedWhenUnwritable)
+{
+    ASSERT_TRUE(DriveScanned());
+    auto& frame = Frame();
+    realManager_->SetSelectedDrivePath(root_);
+    frame.Pass();
+    for (const char* name : {"00188.ldimg", "00018.ldimg", "B.ldimg", "00114.ldimg"}) {
+        korvid_test::WriteImage(dir_.file(std::string("usb/disc/") + name), korvid_test::IdPayloadV1(640, 480));
+    }
+    std::remove(dir_.file("usb/disc/policy.json.txt").c_str());
+    // A folder where the new policy file must go stops the write even for root.
+    dir_.mkdir("usb/disc/policy.json.txt.tmp");
+    realWorker_->RefreshDrive(root_);
+    frame.Pass();
+    EXPECT_EQ(realManager_->GetSelectedDrivePath(), root_) << "kept while the drive is read again";
+
+    const uint32_t start = VekTimerUtil::RefreshTimer();
+    while (realManager_->GetDriveInfo().count(root_) == 0 && VekTimerUtil::GetElapsedMs(start) < 15000) {
+        VekTimerUtil::MakeDelay(2);
+    }
+    frame.Pass();
+    EXPECT_EQ(realManager_->GetSelectedDrivePath(), root_);
+    const std::vector<std::string> names = {"00018.ldimg", "00114.ldimg", "00188.ldimg", "a.ldimg",
+                                            "B.ldimg",     "b.ldimg",     "c.ldimg"};
+    const std::vector<DiscRow> rows = Rows();
+    ASSERT_GE(rows.size(), 3u);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].fileName, names[i]);
+    }
+    EXPECT_EQ(StartupRadios().front(), true);
+    EXPECT_FALSE(frame.m_saveChangesButton->IsEnabled());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <wx/weakref.h>
 
 #include <algorithm>
+#include <functional>
 #include <list>
 #include <memory>
 #include <stdexcept>
@@ -125,7 +126,15 @@ public:
     bool IsDriveUpdateAvailable() override { return false; }
     void SetRelaunchArgs(const std::list<std::wstring>&) override {}
     void OnProgramExit() override {}
-    void CancelInstalls() override {}
+    int cancels = 0;
+    void CancelInstalls() override { ++cancels; }
+    std::list<std::wstring> updatedDrives;
+    std::list<std::wstring> TakeUpdatedDrives() override
+    {
+        std::list<std::wstring> drives;
+        drives.swap(updatedDrives);
+        return drives;
+    }
 };
 
 // The drawer model's answers as the test sets them, with the reads and the
@@ -183,6 +192,9 @@ public:
     uint32_t clock = 1000;
     std::vector<std::wstring> openedFolders;
     std::string openFailure;
+    // Answers the question about unsaved changes in place of the user; the
+    // window asks no one else.
+    std::function<int(const std::wstring&)> answerSaveQuestion = [](const std::wstring&) { return wxID_CANCEL; };
 
     // Lets the throttle pass and runs one polling pass.
     void Pass()
@@ -192,6 +204,7 @@ public:
     }
 
     using MainFrame::OnCheckedShowAdvanced;
+    using MainFrame::OnSidebarLeftClick;
     using MainFrame::OnExpandLeftClick;
     using MainFrame::OnInstallCanceled;
     using MainFrame::OnUpdateClicked;
@@ -202,6 +215,8 @@ public:
     using MainFrame::OnOpenDiscFolder;
     using MainFrame::OnSaveChanges;
     using MainFrameBase::m_cancelInstallButton;
+    using MainFrameBase::m_clearErrorsButton;
+    using MainFrameBase::m_copyLogButton;
     using MainFrameBase::m_deviceLogPanel;
     using MainFrameBase::m_deviceLogText;
     using MainFrameBase::m_discGrid;
@@ -235,6 +250,7 @@ protected:
         if (!openFailure.empty()) throw std::runtime_error(openFailure);
         openedFolders.push_back(folder);
     }
+    int AskToSaveChanges(const std::wstring& root) override { return answerSaveQuestion(root); }
 };
 
 // What one sidebar entry shows.
@@ -296,6 +312,15 @@ protected:
     // Whether the window is still there: it closes itself for a restart.
     bool FrameAlive() const { return frameRef_ != nullptr; }
 
+    // Lets the window go (destroying it if it is still there), so that the
+    // next Frame() builds a new one.
+    void ResetFrame()
+    {
+        if (frameRef_) frame_->Destroy();
+        PumpEvents();
+        frame_ = nullptr;
+    }
+
     void TearDown() override
     {
         if (frameRef_) frame_->Destroy();
@@ -308,6 +333,10 @@ protected:
         if (!frame_) {
             frame_ = new TestMainFrame(managerService_, version_.get(), &config_, workerService_, updaterService_,
                                        drawerService_);
+            frame_->answerSaveQuestion = [this](const std::wstring& root) {
+                saveQuestions_.push_back(root);
+                return saveAnswer_;
+            };
             frameRef_ = static_cast<wxWindow*>(frame_);
         }
         return *frame_;
@@ -437,6 +466,11 @@ protected:
         event.SetEventObject(button);
         button->HandleWindowEvent(event);
     }
+
+    // The drives the window asked about unsaved changes, and the answer it
+    // gets (wxID_YES save, wxID_NO discard, wxID_CANCEL stay).
+    std::vector<std::wstring> saveQuestions_;
+    int saveAnswer_ = wxID_CANCEL;
 
     FakeWorker worker_;
     FakeConfig config_;

@@ -196,8 +196,11 @@ TEST_F(MainFrameLargeDriveTest, ALongRootOrSummaryIsShortenedInTheSideBarWithThe
     EXPECT_EQ(Utf8(texts[0]->GetToolTipText()), Utf8(root));
 
     const std::string summaryShown = Utf8(texts[1]->GetLabelText());
+    // The start stays; the one "..." at the end stands for the rest of the
+    // name and the further image alike.
     EXPECT_EQ(summaryShown.substr(0, 4), "Disc");
-    EXPECT_EQ(summaryShown.substr(summaryShown.size() - 6), "End...");
+    EXPECT_EQ(summaryShown.substr(summaryShown.size() - 3), "...");
+    EXPECT_EQ(summaryShown.find("..."), summaryShown.size() - 3);
     EXPECT_EQ(Utf8(texts[1]->GetToolTipText()), discName + "...");
 
     // Both fit in the sidebar: nothing is cut off at its sides.

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "MainFrameFixture.h"
+#include "updater/UpdateDrawer.h"
+#include "updater/UpdaterState.h"
 
 namespace {
 
@@ -136,7 +138,10 @@ TEST_F(MainFrameUpdateTest, StatusLineWordsTheLauncherStatus)
         const char* text;
     };
     const Case cases[] = {
-        {"Checking", UPDATE_STATUS_CHECKING, true, true, "Checking"},
+        {"Checking", UPDATE_STATUS_CHECKING, false, true, "Checking"},
+        // The start-up downloads are over and no control file came: not
+        // from the server, not from the cache.
+        {"ServerUnreachable", UPDATE_STATUS_CHECKING, true, true, "Update server unreachable"},
         {"IdsMissing", UPDATE_STATUS_UNAVAILABLE, false, true, "Downloading"},
         {"NoDrive", UPDATE_STATUS_UNAVAILABLE, true, false, "Discovering"},
         {"Ready", UPDATE_STATUS_UNAVAILABLE, true, true, "Ready"},
@@ -194,6 +199,44 @@ TEST_F(MainFrameUpdateTest, ExpandPictureAndCancelGoToTheModel)
     frame.Pass();
     korvid_test::ClickOn(frame.m_cancelInstallButton);
     EXPECT_EQ(drawer_.cancelClicks, 1);
+}
+
+// "Cancel" through the real drawer model reaches the updater, which stops
+// what is under way (its own tests show the files going and the offer
+// coming back).
+TEST_F(MainFrameUpdateTest, CancelStopsTheUpdatersInstall)
+{
+    std::shared_ptr<IUpdaterState> state = UpdaterState::CreateInstance();
+    std::shared_ptr<IUpdateDrawer> model = UpdateDrawer::GetInstance(&updater_, state.get(), &config_, &worker_);
+    drawerService_ = model.get();
+    auto& frame = Frame();
+    frame.Pass();
+    korvid_test::ClickOn(frame.m_cancelInstallButton);
+    EXPECT_EQ(updater_.cancels, 1);
+    EXPECT_TRUE(worker_.logged.empty());
+}
+
+// After a drive update the drawer says which drive was updated for a few
+// seconds, although the model has nothing more to show, then hides.
+TEST_F(MainFrameUpdateTest, AnUpdatedDriveIsNamedForAFewSeconds)
+{
+    drawer_.visible = true;
+    drawer_.text = "One or more Korvid drives can be updated.";
+    auto& frame = Frame();
+    frame.Pass();
+    drawer_.visible = false;
+    drawer_.text = "";
+    updater_.updatedDrives = {L"/media/korvid/"};
+    frame.Pass();
+    EXPECT_TRUE(frame.m_updateDrawer->IsShown());
+    EXPECT_EQ(Utf8(frame.m_updateText->GetLabelText()), "The Korvid drive at /media/korvid/ was updated.");
+
+    frame.clock += UpdateDrawerView::kNoticeMs - 2 * MainFrame::kPollIntervalMs;
+    frame.Pass();
+    EXPECT_TRUE(frame.m_updateDrawer->IsShown());
+    frame.Pass();
+    EXPECT_FALSE(frame.m_updateDrawer->IsShown());
+    EXPECT_EQ(Utf8(frame.m_updateText->GetLabelText()), "");
 }
 
 TEST_F(MainFrameUpdateTest, TheUpdaterAdvancesOnEveryTickThePassOnlyEvery50Ms)

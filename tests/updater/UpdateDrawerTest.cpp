@@ -25,6 +25,7 @@ public:
     std::list<std::string> description;
     double progress = 0;
     int beginCalls = 0;
+    int cancelCalls = 0;
     std::vector<UpdatePackage> progressAsked;
 
     void Think() override {}
@@ -43,7 +44,7 @@ public:
     void SetRelaunchArgs(const std::list<std::wstring>&) override {}
     void OnProgramExit() override {}
     void CancelInstalls() override { ++cancelCalls; }
-    int cancelCalls = 0;
+    std::list<std::wstring> TakeUpdatedDrives() override { return {}; }
 };
 
 class ScriptedState : public IUpdaterState {

@@ -312,6 +312,60 @@ TEST_F(UpdaterTest, ManagerArchiveThatFailsToExtractIsDropped) {
     EXPECT_EQ(Status(UPDATE_PACKAGE_MANAGER), UPDATE_STATUS_AVAILABLE);
 }
 
+// "Cancel" stops the manager's download under way: the record and its
+// partial file go, the manager is offered again and can be started anew;
+// the launcher archive's own download goes on.
+TEST_F(UpdaterTest, CancelStopsTheManagerDownloadAndOffersItAgain) {
+    h.OfferScripted(h.Launcher(), 3, 0, 1, Pattern(100000), "launcher_v3.zip");
+    h.OfferScripted(h.Manager(), 1, 0, 26, Pattern(200000, 1), "manager-1.0.26.zip");
+    h.LoadCtrl();
+    h.updater->Think();  // the launcher starts by itself
+    h.state->DeleteDownload(UPDATE_PACKAGE_LAUNCHER);
+    h.updater->BeginInstallingAllUpdates();
+    h.ThinkTimes(5);
+    ASSERT_NE(h.state->FindDownload(UPDATE_PACKAGE_MANAGER), nullptr);
+    EXPECT_TRUE(PathExists(h.CachePath("manager-1.0.26.zip")));
+    EXPECT_GT(h.updater->GetUpdateInstallProgress(UPDATE_PACKAGE_MANAGER), 0.0);
+
+    h.updater->CancelInstalls();
+    EXPECT_EQ(h.state->FindDownload(UPDATE_PACKAGE_MANAGER), nullptr);
+    EXPECT_FALSE(PathExists(h.CachePath("manager-1.0.26.zip")));
+    EXPECT_EQ(Status(UPDATE_PACKAGE_MANAGER), UPDATE_STATUS_AVAILABLE);
+    EXPECT_FALSE(h.state->AnyDownloadOrInstallIsActive());
+    h.ThinkTimes(5);
+    EXPECT_EQ(Status(UPDATE_PACKAGE_MANAGER), UPDATE_STATUS_AVAILABLE) << "nothing starts again by itself";
+
+    h.updater->BeginInstallingAllUpdates();
+    EXPECT_EQ(Status(UPDATE_PACKAGE_MANAGER), UPDATE_STATUS_DOWNLOADING);
+    // The new download runs to its end.
+    EXPECT_TRUE(h.ThinkUntil([&] { return h.state->FindDownload(UPDATE_PACKAGE_MANAGER) == nullptr; }));
+}
+
+TEST_F(UpdaterTest, CancelLeavesTheLauncherDownloadAndDropsWaitingDriveInstalls) {
+    LauncherIsCurrent();
+    std::wstring old = h.AddDrive("old", 3, 0, 0);
+    h.LoadCtrl();
+    h.updater->Think();
+    h.updater->BeginInstallingAllUpdates();
+    ASSERT_NE(h.state->FindInstall(old), nullptr);
+    DownloadState launcher;
+    launcher.filePath = W(h.CachePath("other_launcher.zip"));
+    launcher.file = h.files.Create(launcher.filePath);
+    launcher.fileView = launcher.file.get();
+    DownloadScript script;
+    script.body = Pattern(100000);
+    launcher.downloader = std::make_shared<ScriptedDownloader>(launcher.fileView, script);
+    launcher.downloaderView = launcher.downloader.get();
+    h.state->InsertDownload(UPDATE_PACKAGE_LAUNCHER, launcher);
+
+    h.updater->CancelInstalls();
+    EXPECT_EQ(h.state->FindInstall(old), nullptr);
+    EXPECT_NE(h.state->FindDownload(UPDATE_PACKAGE_LAUNCHER), nullptr);
+    EXPECT_TRUE(PathExists(h.CachePath("launcher_v3.zip"))) << "the drives' shared archive stays";
+    EXPECT_FALSE(PathExists(h.dir.file("drives/old/korvid/launcher.bin")));
+    EXPECT_TRUE(h.updater->TakeUpdatedDrives().empty());
+}
+
 TEST_F(UpdaterTest, UpdateAllPutsTheLauncherOnEveryDriveThatNeedsIt) {
     LauncherIsCurrent();
     std::wstring old = h.AddDrive("a-old", 3, 0, 0);
@@ -345,6 +399,9 @@ TEST_F(UpdaterTest, UpdateAllPutsTheLauncherOnEveryDriveThatNeedsIt) {
     EXPECT_EQ(h.worker.refreshed, (std::vector<std::wstring>{old, bare}));
     EXPECT_FALSE(h.state->AnyDownloadOrInstallIsActive());
     EXPECT_TRUE(h.worker.errors.empty());
+    // The window is told once which drives were updated.
+    EXPECT_EQ(h.updater->TakeUpdatedDrives(), (std::list<std::wstring>{old, bare}));
+    EXPECT_TRUE(h.updater->TakeUpdatedDrives().empty());
 
     // The worker's rescan gives the drives their new manifests; the cached
     // list was dropped, so the drawer sees that at once.

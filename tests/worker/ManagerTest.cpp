@@ -22,6 +22,8 @@ namespace {
 class FakeWorker : public IWorker {
 public:
     DriveInfoMap drives;
+    // Drives found whose records are being read again.
+    DriveRootSet rescanning;
     BoardAddressMap boards;
     uint32_t boardChangeCount = 0;
     bool idsLoaded = false;
@@ -32,7 +34,7 @@ public:
     ICtrlFile* GetCtrlFileInstance() override { return nullptr; }
     DriveRootSet EnumerateKorvidDriveRootPaths() override
     {
-        DriveRootSet roots;
+        DriveRootSet roots = rescanning;
         for (const auto& drive : drives) roots.insert(drive.first);
         return roots;
     }
@@ -99,6 +101,32 @@ TEST_F(ManagerTest, FirstDriveInRootOrderIsChosenOnceOneAppears)
     EXPECT_EQ(manager->GetSelectedIp(), "");
     // A drive wins over a board, and choosing it opens no board link.
     EXPECT_TRUE(worker.attached.empty());
+}
+
+// After a drive update the worker reads the drive again from scratch; the
+// selection stays on it meanwhile and does not jump to another drive or a
+// board. A drive that is gone for good gives the selection up.
+TEST_F(ManagerTest, DriveBeingReadAgainKeepsTheSelection)
+{
+    worker.AddBoard("127.0.1.9");
+    worker.AddDrive(L"/media/a/");
+    worker.AddDrive(L"/media/b/");
+    manager->SetSelectedDrivePath(L"/media/b/");
+
+    const DriveInfo record = worker.drives[L"/media/b/"];
+    worker.drives.erase(L"/media/b/");
+    worker.rescanning.insert(L"/media/b/");
+    EXPECT_EQ(manager->GetSelectedDrivePath(), L"/media/b/");
+    EXPECT_EQ(manager->GetSelectedIp(), "");
+    EXPECT_EQ(manager->GetDriveInfo().count(L"/media/b/"), 0u);
+    EXPECT_TRUE(worker.attached.empty());
+
+    worker.drives[L"/media/b/"] = record;
+    worker.rescanning.clear();
+    EXPECT_EQ(manager->GetSelectedDrivePath(), L"/media/b/");
+
+    worker.drives.erase(L"/media/b/");
+    EXPECT_EQ(manager->GetSelectedDrivePath(), L"/media/a/");
 }
 
 TEST_F(ManagerTest, BoardIsChosenOnlyWithoutDrivesAndKeptWhileDrivesComeAndGo)

@@ -77,16 +77,20 @@ TEST_F(WorkerDrivesTest, NewDriveGetsAPolicyFileWithEveryImage) {
     EXPECT_FALSE(korvid_test::PathExists(dir.file("d/disc/policy.json.txt.tmp")));
 }
 
-TEST_F(WorkerDrivesTest, FirstListedImageBecomesTheDefault) {
+// Images are listed by file name without regard to case, as the drives' own
+// platform lists a folder, whatever order this file system gives.
+TEST_F(WorkerDrivesTest, ImagesAreListedByNameAndTheFirstBecomesTheDefault) {
     MakeDrive("d");
-    for (const char* name : {"m.ldimg", "b.ldimg", "z.ldimg"}) AddImage("d", name);
+    for (const char* name : {"m.ldimg", "00188.ldimg", "B.ldimg", "z.ldimg", "00018.ldimg", "a.ldimg", "00114.ldimg"})
+        AddImage("d", name);
     StartWorker({"d"});
 
     const DriveInfo drive = WaitForDrive("d");
-    ASSERT_EQ(drive.discImages.size(), 3u);
-    EXPECT_EQ(drive.policy->GetDefaultImageName(), drive.discImages.front().fileName);
+    EXPECT_EQ(ImageNames(drive), (std::list<std::wstring>{L"00018.ldimg", L"00114.ldimg", L"00188.ldimg", L"a.ldimg",
+                                                          L"B.ldimg", L"m.ldimg", L"z.ldimg"}));
+    EXPECT_EQ(drive.policy->GetDefaultImageName(), L"00018.ldimg");
     const PolicyEntryMap entries = drive.policy->GetAllEntries();
-    EXPECT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries.size(), 7u);
     for (const auto& entry : entries) EXPECT_EQ(entry.second, (PolicyEntry{true, false})) << entry.first.size();
     EXPECT_EQ(PolicyFile("d"), drive.policy->SerializeToJson());
     EXPECT_EQ(drive.savedPolicyText, drive.policy->SerializeToJson());
@@ -129,7 +133,9 @@ TEST_F(WorkerDrivesTest, UnwritablePolicyFileIsLoggedAndTheDriveStillListed) {
     const DriveInfo drive = WaitForDrive("d");
     EXPECT_EQ(CountLog("Unable to write policy file to disk."), 1u);
     EXPECT_FALSE(korvid_test::PathExists(dir.file("d/disc/policy.json.txt")));
-    EXPECT_EQ(drive.savedPolicyText, kEmptyPolicy) << "the policy as it was before normalising";
+    // Nothing was changed by the user: "Save changes" stays disabled on a
+    // drive that cannot be written.
+    EXPECT_EQ(drive.savedPolicyText, kOnePolicy) << "the default the drive's images give";
     EXPECT_EQ(drive.policy->SerializeToJson(), kOnePolicy);
 }
 

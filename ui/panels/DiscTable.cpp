@@ -6,6 +6,7 @@
 #include <array>
 
 #include "policy/IPolicy.h"
+#include "policy/PolicyFactory.h"
 #include "ui/ui_widgets.h"
 #include "worker/IManager.h"
 
@@ -133,7 +134,9 @@ void DiscTable::RebuildColumns(bool showAdvanced)
     if (showAdvanced) {
         cells_.AddToFlexSizerHelperForTitle(w_.panel, "Instant seeking", kInstantSeekingHelp);
     }
-    cells_.AddFiller(w_.panel, wxBORDER_SIMPLE, false);
+    // The growing column has no title: its cell takes the panel's colour and
+    // no border, so the title row ends with its last title.
+    cells_.AddFiller(w_.panel, wxBORDER_NONE, false);
 }
 
 void DiscTable::InitListCtrlPart2(bool showAdvanced)
@@ -439,5 +442,28 @@ void DiscTable::ChangeEntry(const EventData& data, bool checked)
 void DiscTable::SaveChanges()
 {
     manager_->SaveActivePolicy();
+    discTableStale_ = true;
+}
+
+bool DiscTable::HasUnsavedChanges()
+{
+    const DriveInfoMap drives = manager_->GetDriveInfo();
+    const auto found = drives.find(manager_->GetSelectedDrivePath());
+    return found != drives.end() && found->second.policy &&
+           found->second.policy->SerializeToJson() != found->second.savedPolicyText;
+}
+
+// The policy object is shared with the worker's record, so it is changed in
+// place rather than replaced.
+void DiscTable::DiscardChanges()
+{
+    const DriveInfoMap drives = manager_->GetDriveInfo();
+    const auto found = drives.find(manager_->GetSelectedDrivePath());
+    if (found == drives.end() || !found->second.policy) {
+        return;
+    }
+    const std::shared_ptr<IPolicy> saved = PolicyFactory::GetInstance()->Deserialize(found->second.savedPolicyText);
+    found->second.policy->SetDefaultImageName(saved->GetDefaultImageName());
+    found->second.policy->SetAllEntries(saved->GetAllEntries());
     discTableStale_ = true;
 }

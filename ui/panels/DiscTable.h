@@ -75,6 +75,10 @@ public:
     void ChangeEntry(const EventData& data, bool checked);
     // Writes the selected drive's policy through the facade.
     void SaveChanges();
+    // Whether the selected drive's policy differs from what is on the drive.
+    bool HasUnsavedChanges();
+    // Puts the selected drive's policy back to what is on the drive.
+    void DiscardChanges();
 
     // Fits the rows to the panel's present size.
     void AdjustToSize();

@@ -5,6 +5,8 @@
 #include <wx/statbmp.h>
 #include <wx/statline.h>
 
+#include <algorithm>
+
 #include "ui/panels/SidebarEventData.h"
 #include "ui/ui_widgets.h"
 #include "worker/IManager.h"
@@ -21,22 +23,29 @@ constexpr wxWindowID kSideBarEntryId = 2;
 // Room for text inside an entry of the sidebar's minimum width: a longer
 // root or summary is shortened rather than cut off at both sides.
 constexpr int kSideBarTextWidth = 170;
+const char kNoImages[] = "No disc images installed";
 
 wxFont BoldFont()
 {
     return wxFont(wxNORMAL_FONT->GetPointSize(), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD);
 }
 
-std::string DriveSummary(const DriveInfo& drive)
+// The drive's first named image stands for it, followed by "..." when the
+// drive holds more; an image without a disc name (one the database does not
+// know) is shown by its file name rather than by nothing.
+wxString DriveSummary(const DriveInfo& drive)
 {
-    std::string summary;
-    if (!drive.discImages.empty()) {
-        summary = drive.discImages.front().discName;
-        if (drive.discImages.size() > 1) {
-            summary += "...";
-        }
+    if (drive.discImages.empty()) {
+        return kNoImages;
     }
-    return summary.empty() ? "No disc images installed" : summary;
+    const auto named = std::find_if(drive.discImages.begin(), drive.discImages.end(),
+                                    [](const DiscInfo& disc) { return !disc.discName.empty(); });
+    wxString summary = named != drive.discImages.end() ? FromUtf8Lenient(named->discName)
+                                                       : wxString(drive.discImages.front().fileName);
+    if (drive.discImages.size() > 1) {
+        summary += "...";
+    }
+    return summary;
 }
 
 // Texts on the highlight colour take the colour the desktop pairs with it.
@@ -106,7 +115,8 @@ void SideBar::AddHint()
                            ? "I am scanning for Korvid drives now.  You may insert a Korvid USB drive at any time."
                            : "I am trying to download required data from the internet now.";
     auto* text = NewLabel(w_.sideBar, wxID_ANY, hint);
-    text->Wrap(100);
+    // As wide as the entries' texts: the column is narrow enough as it is.
+    text->Wrap(kSideBarTextWidth);
     w_.sizer->Add(text, 0, wxALIGN_CENTER | wxALL, 5);
 }
 
@@ -147,15 +157,16 @@ wxPanel* SideBar::StartEntry(bool selected, const wxString& picturePath, std::ve
     return panel;
 }
 
-wxPanel* SideBar::AddDriveEntry(const std::wstring& root, const std::wstring& selectedRoot, const std::string& summary)
+wxPanel* SideBar::AddDriveEntry(const std::wstring& root, const std::wstring& selectedRoot, const wxString& summary)
 {
     const bool selected = root == selectedRoot;
     std::vector<wxWindow*> clickable;
     wxBoxSizer* sizer = nullptr;
     wxPanel* panel = StartEntry(selected, kUsbPic, clickable, sizer);
     // A long root keeps its end, the folder that names the drive; a long
-    // summary keeps both ends, so that the "..." of more images stays. The
-    // whole text is the tooltip of what had to be shortened.
+    // summary keeps its start, and the one "..." at its end then stands for
+    // the rest of the name and the further images alike. The whole text is
+    // the tooltip of what had to be shortened.
     auto* rootText = NewLabel(panel, kSideBarEntryId, wxString());
     ShowShortened(rootText, wxString(root), wxELLIPSIZE_START);
     sizer->Add(rootText, 0, wxALIGN_CENTER, 0);
@@ -165,7 +176,13 @@ wxPanel* SideBar::AddDriveEntry(const std::wstring& root, const std::wstring& se
     if (selected) {
         summaryText->SetFont(BoldFont());
     }
-    ShowShortened(summaryText, FromUtf8Lenient(summary), wxELLIPSIZE_MIDDLE);
+    if (summary == kNoImages) {
+        // Words of the manager's own wrap rather than lose their end.
+        summaryText->SetLabelText(kNoImages);
+        summaryText->Wrap(kSideBarTextWidth);
+    } else {
+        ShowShortened(summaryText, summary, wxELLIPSIZE_END);
+    }
     sizer->Add(summaryText, 0, wxALIGN_CENTER | wxALL, 5);
     clickable.push_back(summaryText);
     if (selected) {

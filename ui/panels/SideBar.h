@@ -49,7 +49,7 @@ private:
     void DisconnectSideBarEvents();
     wxPanel* StartEntry(bool selected, const wxString& picturePath, std::vector<wxWindow*>& clickable,
                         wxBoxSizer*& sizer);
-    wxPanel* AddDriveEntry(const std::wstring& root, const std::wstring& selectedRoot, const std::string& summary);
+    wxPanel* AddDriveEntry(const std::wstring& root, const std::wstring& selectedRoot, const wxString& summary);
     wxPanel* AddBoardEntry(const std::string& address, const std::string& selectedAddress);
     void FinishEntry(wxPanel* panel, const std::vector<wxWindow*>& clickable, const std::wstring& root,
                      const std::string& address);

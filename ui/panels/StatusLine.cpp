@@ -31,6 +31,12 @@ const char* StatusLine::Word()
 {
     switch (updater_->GetUpdateStatus(UPDATE_PACKAGE_LAUNCHER)) {
     case UPDATE_STATUS_CHECKING:
+        // The worker fetches the control file before the disc database; with
+        // the database done and still no control file, none came from the
+        // server or the cache, and none will in this run.
+        if (worker_->DiscAndPlayerIDsSuccessfullyLoaded() && !worker_->GetCtrlFileInstance()) {
+            return "Update server unreachable";
+        }
         return "Checking";
     case UPDATE_STATUS_UNAVAILABLE:
     case UPDATE_STATUS_INSTALLED:

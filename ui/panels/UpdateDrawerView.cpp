@@ -2,6 +2,7 @@
 
 #include "ui/ui_widgets.h"
 #include "updater/IUpdateDrawer.h"
+#include "vek/threads/VekTimerUtil.h"
 
 UpdateDrawerView::UpdateDrawerView(const Widgets& widgets, IUpdateDrawer* drawer) : w_(widgets), drawer_(drawer) {}
 
@@ -28,8 +29,12 @@ UpdateDrawerView::Values UpdateDrawerView::Read()
 // The install row is compared too: it may come or go while the text and the
 // button stay as they were (expanded, the description does not name the
 // status).
-void UpdateDrawerView::Apply(const Values& values)
+void UpdateDrawerView::Apply(const Values& answers, uint32_t now)
 {
+    if (!notice_.empty() && VekTimerUtil::ElapsedBetween(noticeStart_, now) >= kNoticeMs) {
+        notice_.clear();
+    }
+    const Values values = WithNotice(answers);
     const bool changed = values.text != drawnDrawerText_ || values.visible != drawnDrawerVisible_ ||
                          values.expanded != drawnDrawerExpanded_ ||
                          values.buttonEnabled != drawnUpdateButtonEnabled_ ||
@@ -40,8 +45,32 @@ void UpdateDrawerView::Apply(const Values& values)
     drawnUpdateButtonEnabled_ = values.buttonEnabled;
     drawnInstallActive_ = values.installing;
     if (changed) {
-        Refresh();
+        Draw(values);
     }
+}
+
+void UpdateDrawerView::ShowDrivesUpdated(const std::list<std::wstring>& roots, uint32_t now)
+{
+    if (roots.empty()) {
+        return;
+    }
+    notice_.clear();
+    for (const std::wstring& root : roots) {
+        if (!notice_.empty()) {
+            notice_ += "  ";
+        }
+        notice_ += "The Korvid drive at " + std::string(wxString(root).utf8_str()) + " was updated.";
+    }
+    noticeStart_ = now;
+}
+
+UpdateDrawerView::Values UpdateDrawerView::WithNotice(Values values) const
+{
+    if (!notice_.empty()) {
+        values.visible = true;
+        values.text = notice_;
+    }
+    return values;
 }
 
 void UpdateDrawerView::Refresh()
@@ -52,14 +81,17 @@ void UpdateDrawerView::Refresh()
         w_.column->Layout();
         return;
     }
-    const Values values = Read();
+    Draw(WithNotice(Read()));
+}
+
+void UpdateDrawerView::Draw(const Values& values)
+{
     w_.drawer->Show(values.visible);
     ShowExpandPicture(w_.expandPicture, values.expanded);
     w_.text->SetLabelText(FromUtf8Lenient(values.text));
     w_.updateAll->Enable(values.buttonEnabled);
-    const bool installing = values.installing;
-    w_.installRow->Show(installing);
-    if (installing) {
+    w_.installRow->Show(values.installing);
+    if (values.installing) {
         UpdateInstallGauge();
     }
     w_.drawer->InvalidateBestSize();

@@ -19,6 +19,8 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include <cstdint>
+#include <list>
 #include <string>
 
 class IUpdateDrawer;
@@ -52,11 +54,18 @@ public:
 
     // The model's answers, asked in the order the polling pass gives.
     Values Read();
-    // Redraws when the answers differ from those last drawn.
-    void Apply(const Values& values);
+    // Redraws when the answers differ from those last drawn. now is the
+    // window's millisecond clock, which ends a notice.
+    void Apply(const Values& values, uint32_t now);
     // Draws the drawer and the install row as the model stands now.
     void Refresh();
     void UpdateInstallGauge();
+
+    // For kNoticeMs from now the drawer shows that these drives were
+    // updated, in place of the model's text: the model has nothing more to
+    // say of them and would hide the drawer at once.
+    void ShowDrivesUpdated(const std::list<std::wstring>& roots, uint32_t now);
+    static constexpr uint32_t kNoticeMs = 5000;
 
     // The user's presses, passed to the model.
     void OnExpandClicked();
@@ -64,6 +73,10 @@ public:
     void OnInstallCanceled();
 
 private:
+    // The model's answers with a notice, while one is on, in their place.
+    Values WithNotice(Values values) const;
+    void Draw(const Values& values);
+
     Widgets w_;
     IUpdateDrawer* drawer_;
     bool drawnDrawerVisible_ = false;
@@ -71,4 +84,6 @@ private:
     bool drawnUpdateButtonEnabled_ = false;
     bool drawnInstallActive_ = false;
     std::string drawnDrawerText_;
+    std::string notice_;
+    uint32_t noticeStart_ = 0;
 };

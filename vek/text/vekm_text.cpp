@@ -108,6 +108,30 @@ std::string get_first_word(std::string& buffer) {
     return word;
 }
 
+namespace {
+
+template <typename Str>
+Str JoinPath(const Str& folder, const Str& name) {
+    if (folder.empty()) return name;
+    auto isSeparator = [](typename Str::value_type c) { return c == '/' || c == '\\'; };
+    // A folder that ends in separators keeps the first of them, so that a
+    // Windows drive root keeps its backslash; one without gets a '/'.
+    size_t end = folder.size();
+    while (end > 1 && isSeparator(folder[end - 1]) && isSeparator(folder[end - 2])) --end;
+    size_t start = 0;
+    while (start < name.size() && isSeparator(name[start])) ++start;
+    Str joined = folder.substr(0, end);
+    if (!isSeparator(joined.back())) joined.push_back('/');
+    joined.append(name, start, Str::npos);
+    return joined;
+}
+
+}  // namespace
+
+std::string join_path(const std::string& folder, const std::string& name) { return JoinPath(folder, name); }
+
+std::wstring join_path(const std::wstring& folder, const std::wstring& name) { return JoinPath(folder, name); }
+
 std::string standardize_path(const std::string& path) { return Standardize(path); }
 
 std::wstring standardize_path(const std::wstring& path) { return Standardize(path); }

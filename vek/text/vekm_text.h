@@ -36,6 +36,12 @@ std::string get_first_word(std::string& buffer);
 std::string standardize_path(const std::string& path);
 std::wstring standardize_path(const std::wstring& path);
 
+// folder and name joined by exactly one '/': separators at the end of folder
+// and at the start of name are not doubled (a drive root such as "/media/k/"
+// or "E:\" ends in one). An empty folder gives name as it is.
+std::string join_path(const std::string& folder, const std::string& name);
+std::wstring join_path(const std::wstring& folder, const std::wstring& name);
+
 // Text after the last '/' or '\', unnormalised; "" when it ends with one.
 std::string get_file_from_path(const std::string& path);
 // standardize_path, then the text after the last '/'.

@@ -14,6 +14,7 @@
 #include "vek/streams/IBlockingStream.h"
 #include "vek/streams/VekFileStreamFactory.h"
 #include "vek/files/vek_file.h"
+#include "vek/text/vekm_text.h"
 
 // uf is null for an archive without members, which minizip will not open.
 struct vek_zip_archive {
@@ -392,7 +393,7 @@ bool PrepareTarget(vek_tree* tree, const std::string& folder, const Member& memb
     const vek_tree_result r = tree ? vek_tree_open_file(tree, member.name, &file) : VEK_TREE_FAILED;
     vek_close(file);
     if (r == VEK_TREE_LINK) *error = LinkError(member.name);
-    if (r == VEK_TREE_FAILED) *error = "Unable to obtain write access to " + folder + "/" + member.name;
+    if (r == VEK_TREE_FAILED) *error = "Unable to obtain write access to " + vekm::join_path(folder, member.name);
     return r == VEK_TREE_DONE;
 }
 
@@ -450,7 +451,7 @@ bool WriteMember(unzFile archive, vek_tree* tree, const std::string& folder, con
     if (written) vek_set_exec_bits(file, member.ExecBits());
     vek_close(file);
     if (!written) {
-        *error = "Unable to write to file " + folder + "/" + member.name;
+        *error = "Unable to write to file " + vekm::join_path(folder, member.name);
         return false;
     }
     if (!intact) {

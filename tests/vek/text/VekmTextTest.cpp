@@ -121,6 +121,30 @@ TEST(VekmPathTest, StandardizePathNarrowAndWide) {
     }
 }
 
+// A folder and a name are joined by exactly one separator, whether the
+// folder (a drive root, say) ends in one or the name starts with one.
+TEST(VekmPathTest, JoinPutsExactlyOneSeparatorBetween) {
+    struct Case {
+        const char* folder;
+        const char* name;
+        const char* joined;
+    } cases[] = {
+        {"/media/driveR", "korvid/launcher.txt", "/media/driveR/korvid/launcher.txt"},
+        {"/media/driveR/", "korvid/launcher.txt", "/media/driveR/korvid/launcher.txt"},
+        {"/media/driveR//", "/korvid", "/media/driveR/korvid"},
+        {"E:\\", "korvid", "E:\\korvid"},
+        {"/", "media", "/media"},
+        {"", "a.zip", "a.zip"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + " + " + c.name);
+        EXPECT_EQ(vekm::join_path(std::string(c.folder), std::string(c.name)), c.joined);
+        const std::string folder = c.folder, name = c.name, joined = c.joined;
+        EXPECT_EQ(vekm::join_path(std::wstring(folder.begin(), folder.end()), std::wstring(name.begin(), name.end())),
+                  std::wstring(joined.begin(), joined.end()));
+    }
+}
+
 TEST(VekmPathTest, FileAndFolderParts) {
     EXPECT_EQ(vekm::get_file_from_path(std::string("/updates/a.zip")), "a.zip");
     EXPECT_EQ(vekm::get_file_from_path(std::string("C:\\x\\y.ldimg")), "y.ldimg");
