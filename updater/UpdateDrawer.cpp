@@ -4,14 +4,13 @@
 #include "updater/IUpdater.h"
 #include "updater/IUpdaterState.h"
 
-std::shared_ptr<IUpdateDrawer> UpdateDrawer::GetInstance(IUpdater* updater, IUpdaterState* state, IConfig* config,
-                                                         IWorker* worker)
+std::shared_ptr<IUpdateDrawer> UpdateDrawer::GetInstance(IUpdater* updater, IUpdaterState* state, IConfig* config)
 {
-    return std::shared_ptr<IUpdateDrawer>(new UpdateDrawer(updater, state, config, worker), VekDeleter::deleter());
+    return std::shared_ptr<IUpdateDrawer>(new UpdateDrawer(updater, state, config), VekDeleter::deleter());
 }
 
-UpdateDrawer::UpdateDrawer(IUpdater* updater, IUpdaterState* state, IConfig* config, IWorker* worker)
-    : updater_(updater), state_(state), config_(config), worker_(worker)
+UpdateDrawer::UpdateDrawer(IUpdater* updater, IUpdaterState* state, IConfig* config)
+    : updater_(updater), state_(state), config_(config)
 {
 }
 

@@ -12,15 +12,12 @@
 class IConfig;
 class IUpdater;
 class IUpdaterState;
-class IWorker;
 
 class UpdateDrawer : public IUpdateDrawer, public VekDeleter {
 public:
-    // None of the services is owned; all must outlive the model. The worker
-    // is kept for the window and not consulted here. Never returns an empty
-    // pointer; throws only std::bad_alloc.
-    static std::shared_ptr<IUpdateDrawer> GetInstance(IUpdater* updater, IUpdaterState* state, IConfig* config,
-                                                      IWorker* worker);
+    // None of the services is owned; all must outlive the model. Never
+    // returns an empty pointer; throws only std::bad_alloc.
+    static std::shared_ptr<IUpdateDrawer> GetInstance(IUpdater* updater, IUpdaterState* state, IConfig* config);
 
     bool IsVisible() override;
     std::string GetText() override;
@@ -47,7 +44,7 @@ public:
     UpdateDrawer& operator=(const UpdateDrawer&) = delete;
 
 private:
-    UpdateDrawer(IUpdater* updater, IUpdaterState* state, IConfig* config, IWorker* worker);
+    UpdateDrawer(IUpdater* updater, IUpdaterState* state, IConfig* config);
     ~UpdateDrawer() override = default;
 
     UpdateStatus ManagerStatus();
@@ -55,5 +52,4 @@ private:
     IUpdater* updater_;
     IUpdaterState* state_;
     IConfig* config_;
-    IWorker* worker_;
 };
