@@ -236,7 +236,7 @@ void MyApp::CreateServices() {
     updater_ = updaterOwner_.get();
     updater_->SetRelaunchArgs(std::list<std::wstring>(relaunchArgs_.begin(), relaunchArgs_.end()));
 
-    updateDrawerOwner_ = UpdateDrawer::GetInstance(updater_, updaterState_, config_, worker_);
+    updateDrawerOwner_ = UpdateDrawer::GetInstance(updater_, updaterState_, config_);
     updateDrawer_ = updateDrawerOwner_.get();
 
     wxImage::AddHandler(new wxPNGHandler());

@@ -233,7 +233,7 @@ struct Program {
                                                           updaterUtilHelper.get(), downloaderFactory.get(),
                                                           fileUtil.get(), platform.get(), updaterState.get());
         updater = Updater::CreateInstance(updaterInjected.get());
-        updateDrawer = UpdateDrawer::GetInstance(updater.get(), updaterState.get(), config.get(), worker.get());
+        updateDrawer = UpdateDrawer::GetInstance(updater.get(), updaterState.get(), config.get());
     }
 
     // Releases in the order the program does after its window is gone.
@@ -404,6 +404,11 @@ std::vector<size_t> ParseCounts(const wxString& text)
     return counts;
 }
 
+}  // namespace
+
+// Outside the anonymous namespace: wxIMPLEMENT_APP defines wxGetApp() for
+// the class, which nothing here calls; for a class of this file only, it
+// would be an unused function of this file.
 class BenchApp : public wxApp {
 public:
     bool OnInit() override
@@ -524,7 +529,5 @@ private:
     double idleSeconds_ = 30;
     std::vector<size_t> counts_{1000};
 };
-
-}  // namespace
 
 wxIMPLEMENT_APP(BenchApp);

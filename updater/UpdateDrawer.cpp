@@ -4,12 +4,8 @@
 #include "updater/IUpdater.h"
 #include "updater/IUpdaterState.h"
 
-std::shared_ptr<IUpdateDrawer> UpdateDrawer::GetInstance(IUpdater* updater, IUpdaterState* state, IConfig* config,
-                                                         IWorker* worker)
+std::shared_ptr<IUpdateDrawer> UpdateDrawer::GetInstance(IUpdater* updater, IUpdaterState* state, IConfig* config)
 {
-    // The model reads everything it shows from the updater, its state and
-    // the settings; the worker is part of the factory's signature only.
-    (void)worker;
     return std::shared_ptr<IUpdateDrawer>(new UpdateDrawer(updater, state, config), VekDeleter::deleter());
 }
 

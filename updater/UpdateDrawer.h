@@ -12,15 +12,12 @@
 class IConfig;
 class IUpdater;
 class IUpdaterState;
-class IWorker;
 
 class UpdateDrawer : public IUpdateDrawer, public VekDeleter {
 public:
-    // None of the services is owned; all must outlive the model. The worker
-    // is not consulted here. Never returns an empty
+    // None of the services is owned; all must outlive the model. Never returns an empty
     // pointer; throws only std::bad_alloc.
-    static std::shared_ptr<IUpdateDrawer> GetInstance(IUpdater* updater, IUpdaterState* state, IConfig* config,
-                                                      IWorker* worker);
+    static std::shared_ptr<IUpdateDrawer> GetInstance(IUpdater* updater, IUpdaterState* state, IConfig* config);
 
     bool IsVisible() override;
     std::string GetText() override;

@@ -207,7 +207,7 @@ TEST_F(MainFrameUpdateTest, ExpandPictureAndCancelGoToTheModel)
 TEST_F(MainFrameUpdateTest, CancelStopsTheUpdatersInstall)
 {
     std::shared_ptr<IUpdaterState> state = UpdaterState::CreateInstance();
-    std::shared_ptr<IUpdateDrawer> model = UpdateDrawer::GetInstance(&updater_, state.get(), &config_, &worker_);
+    std::shared_ptr<IUpdateDrawer> model = UpdateDrawer::GetInstance(&updater_, state.get(), &config_);
     drawerService_ = model.get();
     auto& frame = Frame();
     frame.Pass();

@@ -72,10 +72,8 @@ protected:
     ScriptedUpdater updater_;
     ScriptedState state_;
     ExpandedFlagConfig config_;
-    std::shared_ptr<IUpdateDrawer> drawer_ = UpdateDrawer::GetInstance(&updater_, &state_, &config_, nullptr);
+    std::shared_ptr<IUpdateDrawer> drawer_ = UpdateDrawer::GetInstance(&updater_, &state_, &config_);
 };
-
-const char kDrives[] = "One or more Korvid drives can be updated.";
 
 struct TextCase {
     const char* name;

@@ -579,7 +579,7 @@ protected:
 // The window's tick starts the work and goes on answering: between ticks
 // the install row's progress moves on by itself.
 TEST_F(LargeDriveUpdateTest, TicksGoOnAnsweringWhileTheDriveIsUpdated) {
-    auto drawer = UpdateDrawer::GetInstance(h.updater.get(), h.state.get(), &h.config, &h.worker);
+    auto drawer = UpdateDrawer::GetInstance(h.updater.get(), h.state.get(), &h.config);
     ASSERT_TRUE(h.updater->IsDriveUpdateAvailable());
     h.updater->BeginInstallingAllUpdates();
     std::vector<double> seen;
@@ -608,7 +608,7 @@ TEST_F(LargeDriveUpdateTest, TicksGoOnAnsweringWhileTheDriveIsUpdated) {
 // "Cancel" in the install row: the drive keeps its old files, no staging
 // folder stays, nothing is logged, and the update is offered again.
 TEST_F(LargeDriveUpdateTest, CancelDuringExtractionLeavesTheOldFilesAndOffersTheUpdateAgain) {
-    auto drawer = UpdateDrawer::GetInstance(h.updater.get(), h.state.get(), &h.config, &h.worker);
+    auto drawer = UpdateDrawer::GetInstance(h.updater.get(), h.state.get(), &h.config);
     drawer->OnUpdateButtonClicked();
     ASSERT_TRUE(h.ThinkUntil([&] { return Progress() > 0; }));
     ASSERT_LT(Progress(), 0.5) << "still testing and extracting";
