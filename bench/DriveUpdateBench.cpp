@@ -231,7 +231,7 @@ int main(int argc, char** argv) {
             BenchConfig config;
             BenchFiles files;
             files.cache = vekm::FromUTF8ExW((base / "cache").string());
-            digest = UpdaterUtil::CreateInstance(nullptr, nullptr, nullptr, nullptr, &files, nullptr, nullptr, &config)
+            digest = UpdaterUtil::CreateInstance(nullptr, nullptr, nullptr, nullptr, &files, nullptr, &config)
                          ->ComputeSHA512String(vekm::FromUTF8ExW(archive.string()));
         }
 
