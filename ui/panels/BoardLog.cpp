@@ -61,19 +61,22 @@ void BoardLog::Refresh()
 {
     const std::string address = manager_->GetSelectedIp();
     const bool boardSelected = !address.empty();
+    const bool wasShown = w_.panel->IsShown();
     w_.panel->Show(boardSelected);
     if (boardSelected) {
         w_.panel->Hide();
         // Also a board the facade chose by itself: the log shown from now on
         // is this board's, and leaving it hands the log to the clipboard.
         boardLogAddress_ = address;
-        const std::string text = worker_->GetKorvidDeviceLog();
-        if (!text.empty()) {
-            boardLog_ += text;
-            boardLogHandedOver_ = false;
+        Take(worker_->GetKorvidDeviceLog());
+        // The sidebar is rebuilt whenever a board comes or goes: a box that
+        // stays in view takes in only what is new, as on any pass, instead of
+        // being laid out again as a whole while a board floods it.
+        if (wasShown && !boxText_.empty()) {
+            ShowNew();
+        } else {
+            ReloadBox(kBoardLogShownBytes);
         }
-        KeepTail();
-        ReloadBox(kBoardLogShownBytes);
         w_.panel->Show();
     }
     w_.column->Layout();
@@ -81,13 +84,24 @@ void BoardLog::Refresh()
 
 void BoardLog::Update()
 {
-    const std::string text = worker_->GetKorvidDeviceLog();
+    if (Take(worker_->GetKorvidDeviceLog())) {
+        ShowNew();
+    }
+}
+
+bool BoardLog::Take(const std::string& text)
+{
     if (text.empty()) {
-        return;
+        return false;
     }
     boardLog_ += text;
     boardLogHandedOver_ = false;
     KeepTail();
+    return true;
+}
+
+void BoardLog::ShowNew()
+{
     const size_t shown = std::min(boardLogShown_, boardLog_.size());
     const size_t complete = CompleteUtf8Length(boardLog_);
     if (complete <= shown) {

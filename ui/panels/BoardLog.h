@@ -57,6 +57,10 @@ public:
     void HandOverIfLeft(const std::string& selectedAddress);
 
 private:
+    // Adds text to the kept log; false when there is none.
+    bool Take(const std::string& text);
+    // Brings the box up to date with the kept log, within one pass's bytes.
+    void ShowNew();
     void KeepTail();
     void TrimBox();
     void ReloadBox(size_t bytes);
