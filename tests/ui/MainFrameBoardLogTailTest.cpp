@@ -1,5 +1,5 @@
 // A board that streams for long: the window keeps the newest 4 MiB of its
-// log (what "Copy log" copies) and its box shows the newest 1 MiB or so of
+// log (what "Copy log" copies) and its box shows the newest 64 KiB or so of
 // that, whole lines, whether the text comes slowly or floods in.
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
@@ -17,11 +17,11 @@ using korvid_test::MainFrameFixture;
 using korvid_test::Utf8;
 
 constexpr size_t kKept = 4u << 20;
-constexpr size_t kShown = 1u << 20;
+constexpr size_t kShown = 64u << 10;
 constexpr size_t kLine = 64;
 // The most one polling pass puts into the box; a flood shows its newest
 // whole lines within that.
-constexpr size_t kPass = kShown / 4;
+constexpr size_t kPass = 4u << 10;
 
 class MainFrameBoardLogTailTest : public MainFrameFixture {
 protected:
@@ -90,10 +90,10 @@ TEST_F(MainFrameBoardLogTailTest, AFloodShowsTheNewestLinesAndKeepsTheNewest4MiB
 
 TEST_F(MainFrameBoardLogTailTest, SlowTextDropsTheOldestLinesOfTheBoxOnceItPassesItsSize)
 {
-    // 1.5 MiB in pieces of 128 KiB: the box passes 1.25 MiB on the 11th and
-    // goes back to 1 MiB; the 12th is appended.
-    const size_t piece = (128u << 10) / kLine;
-    Stream(12, piece);
+    // 88 KiB in pieces of 4 KiB: the box passes 80 KiB on the 21st and goes
+    // back to 64 KiB; the 22nd is appended.
+    const size_t piece = kPass / kLine;
+    Stream(22, piece);
     EXPECT_TRUE(Box() == Newest(kShown + piece * kLine)) << "the box holds " << Box().size() << " bytes";
     EXPECT_TRUE(Copied() == sent) << "copied the wrong part";
 }
@@ -120,7 +120,8 @@ TEST_F(MainFrameBoardLogTailTest, OneEndlessLineIsBrokenAndBoundedInTheBoxAndCop
         size_t boxAtMost;
     };
     const Step steps[] = {
-        {"slow pieces, past the box's size", 24, 64u << 10, kShown + kShown / 4},
+        // Pieces of 4032 bytes, within what one pass takes in.
+        {"slow pieces, past the box's size", 24, 3u << 10, kShown + kShown / 4},
         {"one flood in a pass", 1, 3u << 20, kPass},
     };
     for (const Step& step : steps) {
@@ -151,7 +152,7 @@ TEST_F(MainFrameBoardLogTailTest, OneEndlessLineIsBrokenAndBoundedInTheBoxAndCop
         // The box holds the newest text, whole characters, broken only.
         EXPECT_TRUE(joined == Newest(joined.size())) << "the box holds other text";
     }
-    // 4.5 MiB: below the quarter beyond 4 MiB at which the kept log is cut.
+    // About 3 MiB: below the 4 MiB beyond which the kept log is cut.
     EXPECT_TRUE(Copied() == sent) << "copied the wrong part";
 }
 

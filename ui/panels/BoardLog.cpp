@@ -15,13 +15,15 @@ namespace {
 // The newest part of the log that is kept and the newest part of that which
 // the box shows. Both start at a line start; "Copy log" copies all that is
 // kept. Each is cut once it has grown a quarter beyond its limit, not on
-// every pass.
+// every pass. The box is for watching: every byte in it is laid out by the
+// toolkit, on the window thread, so it holds a few screenfuls, not megabytes.
 constexpr size_t kBoardLogKeptBytes = 4u << 20;
-constexpr size_t kBoardLogShownBytes = 1u << 20;
-// The most one polling pass puts into the box. A board sending faster than
-// that gets its newest text shown and the rest skipped in the box (not in the
-// copy), so a pass costs the same whatever the board sends.
-constexpr size_t kBoardLogPassBytes = kBoardLogShownBytes / 4;
+constexpr size_t kBoardLogShownBytes = 64u << 10;
+// The most one polling pass puts into the box, about a screenful of short
+// lines. A board sending faster than that gets its newest text shown and the
+// rest skipped in the box (not in the copy), so a pass costs the same
+// whatever the board sends.
+constexpr size_t kBoardLogPassBytes = 4u << 10;
 // The box lays a line out as one paragraph, at a cost that grows with the
 // line and is paid again for every piece appended to it: one endless line
 // froze the window for seconds. Lines longer than this (a few screenfuls)
@@ -59,19 +61,22 @@ void BoardLog::Refresh()
 {
     const std::string address = manager_->GetSelectedIp();
     const bool boardSelected = !address.empty();
+    const bool wasShown = w_.panel->IsShown();
     w_.panel->Show(boardSelected);
     if (boardSelected) {
         w_.panel->Hide();
         // Also a board the facade chose by itself: the log shown from now on
         // is this board's, and leaving it hands the log to the clipboard.
         boardLogAddress_ = address;
-        const std::string text = worker_->GetKorvidDeviceLog();
-        if (!text.empty()) {
-            boardLog_ += text;
-            boardLogHandedOver_ = false;
+        Take(worker_->GetKorvidDeviceLog());
+        // The sidebar is rebuilt whenever a board comes or goes: a box that
+        // stays in view takes in only what is new, as on any pass, instead of
+        // being laid out again as a whole while a board floods it.
+        if (wasShown && !boxText_.empty()) {
+            ShowNew();
+        } else {
+            ReloadBox(kBoardLogShownBytes);
         }
-        KeepTail();
-        ReloadBox(kBoardLogShownBytes);
         w_.panel->Show();
     }
     w_.column->Layout();
@@ -79,13 +84,24 @@ void BoardLog::Refresh()
 
 void BoardLog::Update()
 {
-    const std::string text = worker_->GetKorvidDeviceLog();
+    if (Take(worker_->GetKorvidDeviceLog())) {
+        ShowNew();
+    }
+}
+
+bool BoardLog::Take(const std::string& text)
+{
     if (text.empty()) {
-        return;
+        return false;
     }
     boardLog_ += text;
     boardLogHandedOver_ = false;
     KeepTail();
+    return true;
+}
+
+void BoardLog::ShowNew()
+{
     const size_t shown = std::min(boardLogShown_, boardLog_.size());
     const size_t complete = CompleteUtf8Length(boardLog_);
     if (complete <= shown) {
@@ -94,22 +110,19 @@ void BoardLog::Update()
     // A board sending faster than the box can lay text out: show only the
     // newest lines instead of falling further behind.
     if (complete - shown > kBoardLogPassBytes) {
-        w_.text->Freeze();
         ReloadBox(kBoardLogPassBytes);
-        w_.text->Thaw();
         return;
     }
     const std::string fresh = ForBox(boardLog_.substr(shown, complete - shown));
     boardLogShown_ = complete;
     boxText_ += fresh;
     const size_t lineFeeds = CountLineFeeds(fresh);
-    // Appending inside a freeze keeps a long log from redrawing as a whole.
-    w_.text->Freeze();
+    // No freeze: under GTK a thaw hands the text back to the view, which lays
+    // all of it out again; unfrozen, only the appended lines are laid out.
     w_.text->AppendText(FromUtf8Lenient(fresh));
     TrimBox();
     w_.text->ScrollLines(static_cast<int>(lineFeeds) + 1);
     w_.text->ShowPosition(w_.text->GetLastPosition());
-    w_.text->Thaw();
 }
 
 void BoardLog::CopyToClipboard()
@@ -183,9 +196,13 @@ void BoardLog::TrimBox()
 void BoardLog::ReloadBox(size_t bytes)
 {
     boardLogShown_ = CompleteUtf8Length(boardLog_);
-    const std::string complete = boardLog_.substr(0, boardLogShown_);
+    // Only the newest `bytes` and the byte before them decide where the box
+    // starts: copying the whole kept log on every flooded pass cost more
+    // than showing it.
+    const size_t from = boardLogShown_ > bytes ? boardLogShown_ - bytes - 1 : 0;
+    const std::string newest = boardLog_.substr(from, boardLogShown_ - from);
     boxLineBytes_ = 0;
-    boxText_ = ForBox(complete.substr(BoardLogTailStart(complete, bytes)));
+    boxText_ = ForBox(newest.substr(BoardLogTailStart(newest, bytes)));
     w_.text->ChangeValue(FromUtf8Lenient(boxText_));
     w_.text->ShowPosition(w_.text->GetLastPosition());
 }

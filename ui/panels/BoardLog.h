@@ -8,8 +8,8 @@
 //
 // A board may stream for hours, faster than a text box can lay text out, and
 // may send anything, one endless line included: the log keeps only its
-// newest 4 MiB, the box shows only the newest 1 MiB or so of that, takes in
-// a bounded amount per pass and breaks lines longer than 512 bytes; "Copy log"
+// newest 4 MiB, the box shows only the newest 64 KiB or so of that, takes in
+// at most 4 KiB per pass and breaks lines longer than 512 bytes; "Copy log"
 // copies the kept log as it came (bench/BoardLogBench.cpp measures the cost).
 //
 // Threading: user-interface thread only. IWorker::GetKorvidDeviceLog and
@@ -57,6 +57,10 @@ public:
     void HandOverIfLeft(const std::string& selectedAddress);
 
 private:
+    // Adds text to the kept log; false when there is none.
+    bool Take(const std::string& text);
+    // Brings the box up to date with the kept log, within one pass's bytes.
+    void ShowNew();
     void KeepTail();
     void TrimBox();
     void ReloadBox(size_t bytes);
