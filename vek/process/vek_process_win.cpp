@@ -223,6 +223,8 @@ bool Create(const std::vector<std::string>& arguments, ChildHandles& standard, D
 
 }  // namespace
 
+const char* vek_error_code_name() { return "GetLastError()"; }
+
 bool vek_pipe_create(vek_pipe* read_end, vek_pipe* write_end, int* error) {
     *read_end = nullptr;
     *write_end = nullptr;
