@@ -205,8 +205,16 @@ bool Create(const std::vector<std::string>& arguments, ChildHandles& standard, D
     }
     PROCESS_INFORMATION created{};
     // The command line must be writable for CreateProcessW.
-    if (!::CreateProcessW(wide[0].c_str(), &line[0], nullptr, nullptr, inherit ? TRUE : FALSE, flags, nullptr,
-                          nullptr, &info.StartupInfo, &created)) {
+    BOOL ok = ::CreateProcessW(wide[0].c_str(), &line[0], nullptr, nullptr, inherit ? TRUE : FALSE, flags, nullptr,
+                               nullptr, &info.StartupInfo, &created);
+    // Windows 7 refuses a list that holds its console pseudo-handles; the
+    // child then inherits as it would without one.
+    if (!ok && ::GetLastError() == ERROR_INVALID_PARAMETER && (flags & EXTENDED_STARTUPINFO_PRESENT)) {
+        info.StartupInfo.cb = sizeof(STARTUPINFOW);
+        ok = ::CreateProcessW(wide[0].c_str(), &line[0], nullptr, nullptr, TRUE, flags & ~EXTENDED_STARTUPINFO_PRESENT,
+                              nullptr, nullptr, &info.StartupInfo, &created);
+    }
+    if (!ok) {
         *error = static_cast<int>(::GetLastError());
         return false;
     }
