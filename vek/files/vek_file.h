@@ -1,8 +1,9 @@
 #pragma once
 // C-style file access over an opaque open-file record. Every function reports
 // by its result only (false, null, -1) and never throws; a record is used by
-// one thread at a time. Narrow paths reach the platform unchanged, wide paths
-// in the platform's Unicode form (UTF-8 on POSIX).
+// one thread at a time. Narrow paths are UTF-8: on POSIX they reach the
+// platform unchanged, on Windows they are converted to UTF-16 for the wide
+// API, as wide paths are handed to it.
 #include <cstdint>
 #include <string>
 
@@ -33,6 +34,9 @@ struct vek_io;
 // While a record is open, other openers (in this program or another copy of
 // it) may read the file but not write it: an open in any mode but 0 fails
 // while anyone holds the file, and mode 2 empties it only once it is ours.
+// On Windows this is the system's share mode (FILE_SHARE_READ), so a reader
+// also fails while a writer holds the file; on POSIX an advisory lock, which
+// readers can always pass.
 vek_io* vek_open(const std::string& path, open_type mode);
 vek_io* vek_open(const std::wstring& path, open_type mode);
 
