@@ -1,23 +1,15 @@
 #include "support/TempDir.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace korvid_test {
 
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "korvid-test-XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = buf.data();
-}
+// The constructor is in TempDir_posix.cpp and TempDir_win.cpp.
 
 TempDir::~TempDir() {
     std::error_code ec;
