@@ -10,6 +10,7 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <aclapi.h>
 #include <shlobj.h>
 
 #include <memory>
@@ -18,6 +19,7 @@
 #include "support/TempDir.h"
 #include "vek/files/VekFileFinderFactory.h"
 #include "vek/files/vek_file.h"
+#include "vek/files/vek_private_file.h"
 #include "vek/files/vek_userdata.h"
 #include "vek/text/vekm_utf8.h"
 
@@ -145,6 +147,47 @@ TEST(VekUserDataWinTest, ReportsFalseWhenTheFolderCannotBeMade) {
     std::string narrow;
     EXPECT_FALSE(vekm::create_user_data_folder(narrow, "no|such"));
     EXPECT_EQ(narrow, vekm::str_conv(RoamingAppData() + L"\\no|such"));
+}
+
+// The access list of a private file names the current user alone and takes
+// nothing from the folder.
+TEST(VekPrivateFileWinTest, OnlyTheOwnerMayReadItAndItIsNeverReplaced) {
+    TempDir dir;
+    const std::string path = dir.file("key.pem");
+    ASSERT_TRUE(vek_write_private_file(path, "secret"));
+    EXPECT_EQ(ReadFileBytes(path), "secret");
+    EXPECT_FALSE(vek_write_private_file(path, "other")) << "an existing file is kept";
+    EXPECT_EQ(ReadFileBytes(path), "secret");
+    EXPECT_FALSE(vek_write_private_file(dir.file("no/such/folder/key.pem"), "secret"));
+    // Wine keeps no access lists of its own: it shows one made from the Unix
+    // permission bits, whatever the file was created with.
+    if (::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version")) {
+        GTEST_SKIP() << "wine does not store access lists";
+    }
+
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, ::GetNamedSecurityInfoW(Wide(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                                     nullptr, nullptr, &dacl, nullptr, &descriptor));
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ASSERT_TRUE(::GetSecurityDescriptorControl(descriptor, &control, &revision));
+    EXPECT_TRUE(control & SE_DACL_PROTECTED);
+    ASSERT_NE(nullptr, dacl);
+    EXPECT_EQ(1u, dacl->AceCount);
+    void* ace = nullptr;
+    if (dacl->AceCount == 1 && ::GetAce(dacl, 0, &ace)) {
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+        EXPECT_EQ(ACCESS_ALLOWED_ACE_TYPE, allowed->Header.AceType);
+        HANDLE token = nullptr;
+        ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token));
+        unsigned char user[256];
+        DWORD size = sizeof user;
+        ASSERT_TRUE(::GetTokenInformation(token, TokenUser, user, size, &size));
+        ::CloseHandle(token);
+        EXPECT_TRUE(::EqualSid(reinterpret_cast<TOKEN_USER*>(user)->User.Sid, &allowed->SidStart));
+    }
+    ::LocalFree(descriptor);
 }
 
 struct TreeCloser {
