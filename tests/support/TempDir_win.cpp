@@ -21,7 +21,7 @@ TempDir::TempDir() {
         const fs::path candidate = base / name;
         std::error_code ec;
         if (fs::create_directory(candidate, ec)) {
-            path_ = candidate.string();
+            path_ = candidate.u8string();
             return;
         }
     }

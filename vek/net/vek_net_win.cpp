@@ -121,13 +121,28 @@ bool net_nslookup(const char* name, std::string& address) {
     return true;
 }
 
+// Exactly four decimal numbers from 0 to 255 without leading zeros, as the
+// other platform's inet_pton takes them. inet_addr would also take "127.1"
+// or octal and hexadecimal parts, and cannot tell 255.255.255.255 from bad
+// text.
 bool net_inet_addr(const char* text, uint32_t* addr_network_order) {
     if (!text || !addr_network_order) return false;
-    // inet_addr answers INADDR_NONE both for bad text and for the real
-    // address 255.255.255.255, which is therefore told apart by its text.
-    const unsigned long a = ::inet_addr(text);
-    if (a == INADDR_NONE && std::strcmp(text, "255.255.255.255") != 0) return false;
-    *addr_network_order = static_cast<uint32_t>(a);
+    uint8_t bytes[4];
+    const char* p = text;
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0 && *p++ != '.') return false;
+        if (*p < '0' || *p > '9') return false;
+        unsigned value = 0;
+        int digits = 0;
+        for (; *p >= '0' && *p <= '9'; ++p, ++digits) {
+            if (digits > 0 && value == 0) return false;
+            value = value * 10 + static_cast<unsigned>(*p - '0');
+            if (value > 255) return false;
+        }
+        bytes[part] = static_cast<uint8_t>(value);
+    }
+    if (*p != '\0') return false;
+    std::memcpy(addr_network_order, bytes, sizeof(bytes));
     return true;
 }
 

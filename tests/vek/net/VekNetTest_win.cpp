@@ -99,10 +99,16 @@ TEST_F(WinsockTest, LookupGivesDottedDecimal) {
     EXPECT_EQ("127.0.0.1", address);
     EXPECT_FALSE(net_nslookup(nullptr, address));
     EXPECT_EQ("", address);
+    // Four plain decimal numbers only: the shorter, octal and hexadecimal
+    // forms that inet_addr takes name other addresses than they seem to.
     uint32_t a = 0;
     EXPECT_TRUE(net_inet_addr("255.255.255.255", &a));
     EXPECT_EQ(0xFFFFFFFFu, a);
-    EXPECT_FALSE(net_inet_addr("not an address", &a));
+    for (const char* text : {"not an address", "127.1", "127.0.0", "0x7f.0.0.1", "127.0.0.01", "256.0.0.1",
+                             "1.2.3.4.5", "1.2.3.4 ", ""}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(net_inet_addr(text, &a));
+    }
 }
 
 TEST_F(WinsockTest, SelectOnAnIdleSocketTimesOutAndRefusesUnknownKinds) {
