@@ -167,8 +167,9 @@ TEST(VekPrivateFileWinTest, OnlyTheOwnerMayReadItAndItIsNeverReplaced) {
 
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, ::GetNamedSecurityInfoW(Wide(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                                                     nullptr, nullptr, &dacl, nullptr, &descriptor));
+    const DWORD read = ::GetNamedSecurityInfoW(Wide(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                               nullptr, &dacl, nullptr, &descriptor);
+    ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), read);
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
     ASSERT_TRUE(::GetSecurityDescriptorControl(descriptor, &control, &revision));
