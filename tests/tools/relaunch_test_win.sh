@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # The Windows relaunch program, run under wine: it puts the update's files
 # over a user-local install (a stale file at a temporary name is replaced,
-# not appended to), starts the manager again with the relaunch arguments exactly as given,
-# and leaves a folder without the installed program alone.
+# not appended to), starts the manager again with the relaunch arguments
+# exactly as given, and leaves a folder without the installed program alone.
 #   relaunch_test_win.sh PATH/TO/manager_vistaster.exe PATH/TO/fake_manager.exe
 # The fake manager writes the arguments it was started with, one a line, to
-# started.args beside itself. WINE names the wine program (default: wine);
-# WINEPREFIX, when unset, is a fresh one that is removed afterwards.
+# started.args beside itself. WINE (or KORVID_WINE, as tests/windows/run-tests
+# sets it) names the wine program (default: wine); WINEPREFIX, when unset,
+# is a fresh one that is removed afterwards.
 set -euo pipefail
 relaunch=$1
 fake=$2
-wine=${WINE:-wine}
+wine=${WINE:-${KORVID_WINE:-wine}}
 w=$(mktemp -d)
 if [ -z "${WINEPREFIX:-}" ]; then
   export WINEPREFIX=$w/prefix
