@@ -1,6 +1,8 @@
 // Stands in for korvid-manager.exe in the Windows relaunch test: writes the
 // arguments it was started with, as the system split them, one a line in
-// UTF-8, to started.args beside itself, and ends.
+// UTF-8, to started.args beside itself, and ends. Where the old manager of
+// the test (relaunch_old_manager_win.cpp) ran before it, started.args begins
+// with a line saying whether that one had already ended: "after" or "before".
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -29,14 +31,19 @@ int main() {
     int argc = 0;
     wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
     if (!argv) return 1;
-    std::string lines;
-    for (int i = 1; i < argc; ++i) lines += Utf8(argv[i]) + "\n";
-    ::LocalFree(argv);
     wchar_t self[MAX_PATH] = {};
     const DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return 1;
-    std::wstring path(self, n);
-    path = path.substr(0, path.find_last_of(L"\\/") + 1) + L"started.args";
+    std::wstring folder(self, n);
+    folder = folder.substr(0, folder.find_last_of(L"\\/") + 1);
+    std::string lines;
+    if (::GetFileAttributesW((folder + L"old-manager.started").c_str()) != INVALID_FILE_ATTRIBUTES) {
+        const bool ended = ::GetFileAttributesW((folder + L"old-manager.exited").c_str()) != INVALID_FILE_ATTRIBUTES;
+        lines += ended ? "after\n" : "before\n";
+    }
+    for (int i = 1; i < argc; ++i) lines += Utf8(argv[i]) + "\n";
+    ::LocalFree(argv);
+    const std::wstring path = folder + L"started.args";
     HANDLE out = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (out == INVALID_HANDLE_VALUE) return 1;
     DWORD put = 0;

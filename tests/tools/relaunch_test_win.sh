@@ -3,14 +3,18 @@
 # over a user-local install (a stale file at a temporary name is replaced,
 # not appended to), starts the manager again with the relaunch arguments
 # exactly as given, and leaves a folder without the installed program alone.
-#   relaunch_test_win.sh PATH/TO/manager_vistaster.exe PATH/TO/fake_manager.exe
+#   relaunch_test_win.sh PATH/TO/manager_vistaster.exe PATH/TO/fake_manager.exe \
+#                        PATH/TO/old_manager.exe
 # The fake manager writes the arguments it was started with, one a line, to
-# started.args beside itself. WINE (or KORVID_WINE, as tests/windows/run-tests
+# started.args beside itself. The old manager plays the installed one at
+# exit: it starts the relaunch program as the updater does, lingers, and
+# marks its end; the new program must start only after that end. WINE (or KORVID_WINE, as tests/windows/run-tests
 # sets it) names the wine program (default: wine); WINEPREFIX, when unset,
 # is a fresh one that is removed afterwards.
 set -euo pipefail
 relaunch=$1
 fake=$2
+old_manager=$3
 wine=${WINE:-${KORVID_WINE:-wine}}
 w=$(mktemp -d)
 if [ -z "${WINEPREFIX:-}" ]; then
@@ -48,6 +52,21 @@ cmp -s "$w/update/korvid-manager.exe" "$w/install/korvid-manager.exe" || fail "p
 [ "$(cat "$w/install/manager_pics/new.png")" = added ] || fail "new picture not added"
 [ ! -e "$w/install/manager_vistaster.exe" ] || fail "copied itself into the install"
 ls "$w/install" "$w/install/manager_pics" | grep -q korvid-update && fail "left temporary files"
+
+# Started by the installed manager as it exits, the relaunch program puts the
+# new program in the old one's place and starts it once the old one has
+# ended (it waits for its parent; a running program cannot be replaced, so
+# the renames would also wait).
+mkdir -p "$w/exiting/install" "$w/exiting/update"
+cp "$old_manager" "$w/exiting/install/korvid-manager.exe"
+cp "$fake" "$w/exiting/update/korvid-manager.exe"
+cp "$relaunch" "$w/exiting/update/manager_vistaster.exe"
+"$wine" "$w/exiting/install/korvid-manager.exe" "$(winpath "$w/exiting/update")/manager_vistaster.exe" \
+  || fail "the old manager exited with $?"
+for _ in $(seq 200); do [ -s "$w/exiting/install/started.args" ] && break; sleep 0.05; done
+[ "$(cat "$w/exiting/install/started.args" 2>/dev/null)" = "$(printf 'after\n-d')" ] \
+  || fail "relaunched from an exiting manager: $(cat "$w/exiting/install/started.args" 2>/dev/null)"
+cmp -s "$fake" "$w/exiting/install/korvid-manager.exe" || fail "the exiting manager was not replaced"
 
 # A folder without the installed program is not touched.
 mkdir "$w/system"
