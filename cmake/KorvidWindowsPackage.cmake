@@ -5,6 +5,6 @@
 #                            manager update archive carries too
 #   manager_pics/            the window's pictures, read beside the program
 # The same layout is a manager update archive for the control file's win32
-# section (Part 4.5: the updater starts manager_vistaster.exe from it).
+# section (the updater starts manager_vistaster.exe from the extracted update).
 # Settings and downloads never live here: they are in %APPDATA%\KorvidCache.
 install(TARGETS korvid-manager RUNTIME DESTINATION .)

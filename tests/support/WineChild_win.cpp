@@ -20,10 +20,12 @@ const char kPython[] = "/usr/bin/python3";
 using UnixNameFn = char*(CDECL*)(LPCWSTR);
 using DosNameFn = WCHAR*(CDECL*)(LPCSTR);
 
-FARPROC WineFunction(const char* name) {
+// wine's own exports of kernel32, for converting paths between the two
+// systems.
+void* WineFunction(const char* name) {
     FARPROC f = GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name);
     if (!f) throw std::runtime_error(std::string("not running under wine (no ") + name + ")");
-    return f;
+    return reinterpret_cast<void*>(f);
 }
 
 std::wstring Widen(const std::string& s) {
@@ -32,16 +34,6 @@ std::wstring Widen(const std::string& s) {
     std::wstring w(static_cast<size_t>(n), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
     return w;
-}
-
-// The Windows path of a Linux path (wine_get_dos_file_name).
-std::wstring DosPathOf(const std::string& unixPath) {
-    auto fn = reinterpret_cast<DosNameFn>(WineFunction("wine_get_dos_file_name"));
-    WCHAR* dos = fn(unixPath.c_str());
-    if (!dos) throw std::runtime_error("no Windows path for " + unixPath);
-    std::wstring result(dos);
-    HeapFree(GetProcessHeap(), 0, dos);
-    return result;
 }
 
 // One argument quoted as CommandLineToArgvW reads it back (wine splits the
@@ -84,6 +76,47 @@ bool UnixProcessRuns(int pid) {
     return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z' && text[close + 2] != 'X';
 }
 
+// Starts python3 with wine_child.py, its options and the command, with the
+// given standard streams (file handles: wine gives a Linux program no pipes).
+bool StartWrapper(const std::vector<std::string>& options, const std::vector<std::string>& command, HANDLE in,
+                  HANDLE out, HANDLE err) {
+    std::vector<std::string> args = {kPython, "-u", kWrapper};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back("--");
+    args.insert(args.end(), command.begin(), command.end());
+    std::wstring line;
+    for (const std::string& a : args) {
+        if (!line.empty()) line.push_back(L' ');
+        line += Quote(Widen(a));
+    }
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = in;
+    si.hStdOutput = out;
+    si.hStdError = err;
+    PROCESS_INFORMATION pi{};
+    const std::wstring python = DosPathOf(kPython);
+    const BOOL started =
+        CreateProcessW(python.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    // A Linux program has no Windows process: the handles stay empty.
+    if (pi.hThread) CloseHandle(pi.hThread);
+    if (pi.hProcess) CloseHandle(pi.hProcess);
+    return started != FALSE;
+}
+
+std::string ReadWhole(const std::wstring& path) {
+    std::string bytes;
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return bytes;
+    char buffer[65536];
+    DWORD n = 0;
+    while (ReadFile(f, buffer, sizeof buffer, &n, nullptr) && n > 0) bytes.append(buffer, n);
+    CloseHandle(f);
+    return bytes;
+}
+
 std::string TempFolder() {
     char buffer[MAX_PATH + 1];
     const DWORD n = GetTempPathA(sizeof buffer, buffer);
@@ -94,6 +127,15 @@ std::string TempFolder() {
 }
 
 }  // namespace
+
+std::wstring DosPathOf(const std::string& unixPath) {
+    auto fn = reinterpret_cast<DosNameFn>(WineFunction("wine_get_dos_file_name"));
+    WCHAR* dos = fn(unixPath.c_str());
+    if (!dos) throw std::runtime_error("no Windows path for " + unixPath);
+    std::wstring result(dos);
+    HeapFree(GetProcessHeap(), 0, dos);
+    return result;
+}
 
 std::string UnixPathOf(const std::string& windowsPath) {
     // Already a Linux path (the source folder's files, built in at compile
@@ -121,31 +163,11 @@ WineChild::WineChild(const std::vector<std::string>& command, bool stderrNull) {
     HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
                             nullptr);
 
-    std::vector<std::string> args = {kPython, "-u", kWrapper, "--stop-dir", UnixPathOf(temp + "\\")};
+    std::vector<std::string> args = {"--stop-dir", UnixPathOf(temp + "\\")};
     if (stderrNull) args.push_back("--stderr-null");
-    args.push_back("--");
-    args.insert(args.end(), command.begin(), command.end());
-    std::wstring line;
-    for (const std::string& a : args) {
-        if (!line.empty()) line.push_back(L' ');
-        line += Quote(Widen(a));
-    }
-
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = in;
-    si.hStdOutput = out;
-    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION pi{};
-    const std::wstring python = DosPathOf(kPython);
-    const BOOL started =
-        CreateProcessW(python.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    const bool started = StartWrapper(args, command, in, out, GetStdHandle(STD_ERROR_HANDLE));
     CloseHandle(out);
     if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
-    // A Linux program has no Windows process: the handles stay empty.
-    if (pi.hThread) CloseHandle(pi.hThread);
-    if (pi.hProcess) CloseHandle(pi.hProcess);
     if (!started) {
         DeleteFileW(Widen(outPath_).c_str());
         throw std::runtime_error("cannot start python3 through wine (error " + std::to_string(GetLastError()) + ")");
@@ -207,6 +229,51 @@ std::string WineChild::ReadLine(int timeoutMs) {
         if (n < 0 || std::chrono::steady_clock::now() > deadline) return std::string();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+LinuxRun RunLinuxProgram(const std::vector<std::string>& command, int timeoutMs) {
+    static unsigned counter = 0;
+    const std::string base = TempFolder() + "\\korvid-wine-run-" + std::to_string(GetCurrentProcessId()) + "-" +
+                             std::to_string(++counter);
+    const std::wstring outPath = Widen(base + ".out"), errPath = Widen(base + ".err"), statusPath = Widen(base + ".status");
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    auto create = [&](const std::wstring& path) {
+        return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    };
+    HANDLE out = create(outPath);
+    HANDLE err = create(errPath);
+    HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                            nullptr);
+    auto cleanUp = [&] {
+        DeleteFileW(outPath.c_str());
+        DeleteFileW(errPath.c_str());
+        DeleteFileW(statusPath.c_str());
+    };
+    bool started = out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
+                   StartWrapper({"--status", UnixPathOf(base + ".status")}, command, in, out, err);
+    const DWORD error = GetLastError();
+    for (HANDLE h : {out, err, in}) {
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+    if (!started) {
+        cleanUp();
+        throw std::runtime_error("cannot start " + command.at(0) + " through wine (error " + std::to_string(error) + ")");
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (GetFileAttributesW(statusPath.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            cleanUp();
+            throw std::runtime_error(command.at(0) + " did not end within " + std::to_string(timeoutMs) + " ms");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    LinuxRun run;
+    run.exitCode = static_cast<uint32_t>(std::atoi(ReadWhole(statusPath).c_str()));
+    run.out = ReadWhole(outPath);
+    run.err = ReadWhole(errPath);
+    cleanUp();
+    return run;
 }
 
 void StopWineChild(int id) {

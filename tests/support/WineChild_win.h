@@ -5,6 +5,7 @@
 // streams and the life the test servers expect (see that file). Test support
 // only: these functions need wine and throw std::runtime_error when a step
 // fails.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,21 @@ private:
     std::string outPath_;
     std::string pending_;
 };
+
+// What a Linux program run to its end left.
+struct LinuxRun {
+    uint32_t exitCode = 0;
+    std::string out;
+    std::string err;
+};
+
+// Runs a Linux program to its end (through wine_child.py --status), with an
+// empty standard input; waits at most timeoutMs, then throws.
+LinuxRun RunLinuxProgram(const std::vector<std::string>& command, int timeoutMs = 600000);
+
+// The Windows path of a Linux path (wine_get_dos_file_name); throws when
+// there is none.
+std::wstring DosPathOf(const std::string& unixPath);
 
 // Ends a program started by WineChild (standard input closed, then signals)
 // and waits for wine_child.py to exit, at most about ten seconds. Nothing

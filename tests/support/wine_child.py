@@ -9,6 +9,7 @@ Windows side no process handle to wait for or to end it. This wrapper fills
 that gap (tests/support/WineChild_win.cpp is the other side):
 
   wine_child.py --stop-dir DIR [--stderr-null] [--max-seconds N] -- PROGRAM ARG...
+  wine_child.py --status FILE -- PROGRAM ARG...
 
 - prints "PID <its own process id>" as its first line, on its standard
   output (a file the Windows side reads);
@@ -21,6 +22,10 @@ that gap (tests/support/WineChild_win.cpp is the other side):
   program that died without stopping it);
 - writes its process id into the folder $KORVID_WINE_CHILD_PIDS when that is
   set, so scripts/test-windows can end what a crashed test left behind.
+
+With --status it runs PROGRAM to its end instead (standard input empty,
+standard output and error the wrapper's), then writes PROGRAM's exit status
+into FILE, for the Windows side to wait for.
 """
 import argparse
 import os
@@ -31,7 +36,8 @@ import time
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--stop-dir", required=True)
+    parser.add_argument("--stop-dir")
+    parser.add_argument("--status")
     parser.add_argument("--stderr-null", action="store_true")
     parser.add_argument("--max-seconds", type=float, default=1800)
     parser.add_argument("command", nargs=argparse.REMAINDER)
@@ -39,6 +45,20 @@ def main():
     command = args.command[1:] if args.command[:1] == ["--"] else args.command
     if not command:
         parser.error("no program to run")
+    if args.status:
+        try:
+            status = subprocess.call(command, stdin=subprocess.DEVNULL)
+        except OSError as e:
+            sys.stderr.write("wine_child.py: cannot run %s: %s\n" % (command[0], e))
+            status = 127
+        if status < 0:
+            status = 128 - status
+        with open(args.status + ".part", "w") as f:
+            f.write(str(status))
+        os.replace(args.status + ".part", args.status)
+        return
+    if not args.stop_dir:
+        parser.error("--stop-dir or --status is needed")
 
     pid = os.getpid()
     stop_file = os.path.join(args.stop_dir, "korvid-wine-child-%d.stop" % pid)

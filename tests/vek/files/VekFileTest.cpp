@@ -1,8 +1,10 @@
+// The file layer: opening modes, seeking, sizes, folders, moves and
+// listings, alike on every platform. What only POSIX systems or only Windows
+// have is in VekFileTest_posix.cpp and VekFileTest_win.cpp.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
-#include <set>
 #include <string>
 #include <utility>
 
@@ -123,8 +125,6 @@ TEST(VekOpenTest, FoldersAndUnsafePathsDoNotOpen) {
     EXPECT_EQ(vek_open(Wide(dir.file("a")) + L"\xD800" + L"b", VEK_OPEN_READWRITE), nullptr);
     EXPECT_FALSE(PathExists(dir.file("ab")));
 }
-
-
 
 TEST(VekOpenTest, WidePathsReachTheDiscAsUtf8) {
     TempDir dir;
@@ -262,16 +262,6 @@ TEST(VekFileIOTest, ServiceObjectForwardsToTheWideOperations) {
     EXPECT_FALSE(PathExists(file));
 }
 
-using Listing = std::set<std::pair<std::wstring, bool>>;
-
-Listing ListAll(IVekFileFinder& finder, const std::string& folder) {
-    Listing seen;
-    for (auto entry = finder.StartFileFind(Wide(folder)); entry; entry = finder.NextFileFind()) {
-        EXPECT_TRUE(seen.emplace(entry->GetName(), entry->IsDirectory()).second) << "listed twice";
-    }
-    return seen;
-}
-
 TEST(VekFileFinderTest, EmptyOrMissingFoldersGiveNothing) {
     TempDir dir;
     auto finder = VekFileFinderFactory::CreateInstance();
@@ -310,7 +300,5 @@ TEST(VekFileFinderTest, StartingAgainAbandonsTheOpenSearch) {
     EXPECT_EQ(finder->StartFileFind(Wide(dir.file("missing"))), nullptr);
     EXPECT_EQ(finder->NextFileFind(), nullptr);
 }
-
-
 
 }  // namespace

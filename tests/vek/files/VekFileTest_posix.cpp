@@ -1,6 +1,7 @@
-// The file layer's POSIX side: what only this platform has (named pipes,
-// devices, symbolic links, advisory locks, nanosecond file times, the XDG
-// data folder). The Windows side is in VekFileTest_win.cpp.
+// The file layer's behaviour that only POSIX systems have: named pipes,
+// devices and symbolic links, advisory locks between openers, file times set
+// with utimensat, and the XDG data folder. The Windows side of the same
+// concerns is in VekFileTest_win.cpp; the rest is in VekFileTest.cpp.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include "support/EnvGuard.h"
 #include "support/TempDir.h"
 #include "vek/files/VekFileFinderFactory.h"
+#include "vek/files/VekFileIO.h"
 #include "vek/files/vek_file.h"
 #include "vek/files/vek_userdata.h"
 
