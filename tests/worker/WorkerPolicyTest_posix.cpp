@@ -11,7 +11,9 @@
 
 namespace {
 
-class WorkerPolicyTest : public korvid_test::WorkerFixture {
+// A suite name of its own: gtest refuses one suite made of two fixture
+// classes, and WorkerPolicyTest.cpp has its own WorkerPolicyTest.
+class WorkerPolicyPosixTest : public korvid_test::WorkerFixture {
 protected:
     // A drive "d" with one image, scanned, its policy changed in memory the
     // way the window changes it.
@@ -55,7 +57,7 @@ private:
     bool ok_ = false;
 };
 
-TEST_F(WorkerPolicyTest, SaveCutShortByAFullDriveLeavesThePreviousFile) {
+TEST_F(WorkerPolicyPosixTest, SaveCutShortByAFullDriveLeavesThePreviousFile) {
     const DriveInfo drive = StartWithEditedDrive();
     const std::string before = PolicyFile("d");
     const std::string savedBefore = Drives()[Root("d")].savedPolicyText;

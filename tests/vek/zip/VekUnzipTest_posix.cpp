@@ -60,7 +60,9 @@ mode_t Mode(const std::string& path) {
 
 mode_t ExecBits(const std::string& path) { return Mode(path) & 0111; }
 
-class VekUnzipTest : public ::testing::Test {
+// A suite name of its own: gtest refuses one suite made of two fixture
+// classes, and VekUnzipTest.cpp has its own VekUnzipTest.
+class VekUnzipPosixTest : public ::testing::Test {
 protected:
     std::string Zip(const std::string& name, const std::vector<ZipMember>& members) {
         std::string path = dir_.file(name);
@@ -98,7 +100,7 @@ mode_t CurrentUmask() {
     return mask;
 }
 
-TEST_F(VekUnzipTest, ExtractionMatchesUnzipForArchivesOfTheZipCommand) {
+TEST_F(VekUnzipPosixTest, ExtractionMatchesUnzipForArchivesOfTheZipCommand) {
     ASSERT_EQ(300u, kLongName.size());
     dir_.write("src/korvid/a.bin", BigData(250000));
     dir_.write("src/korvid/sub/b.txt", "bee\n");
@@ -133,7 +135,7 @@ TEST_F(VekUnzipTest, ExtractionMatchesUnzipForArchivesOfTheZipCommand) {
     }
 }
 
-TEST_F(VekUnzipTest, UnwritableTargetStopsBeforeAnyFileIsTruncated) {
+TEST_F(VekUnzipPosixTest, UnwritableTargetStopsBeforeAnyFileIsTruncated) {
     std::string out = dir_.mkdir("out");
     dir_.write("out/keep.txt", "old");
     dir_.mkdir("out/blocked.txt");
@@ -168,7 +170,7 @@ TEST_F(VekUnzipTest, UnwritableTargetStopsBeforeAnyFileIsTruncated) {
 // A drive is outside input: links planted in the target folder, to a file
 // or a folder elsewhere, must not lead any write, new folder or permission
 // change out of it. The member that met the link is named.
-TEST_F(VekUnzipTest, LinksInTheTargetAreNeverFollowed) {
+TEST_F(VekUnzipPosixTest, LinksInTheTargetAreNeverFollowed) {
     std::string outside = dir_.mkdir("outside");
     dir_.write("outside/secret.bin", "keep");
     ASSERT_EQ(0, chmod((outside + "/secret.bin").c_str(), 0444));
@@ -200,7 +202,7 @@ TEST_F(VekUnzipTest, LinksInTheTargetAreNeverFollowed) {
 
 // Far more members than files may be open at once: the first pass checks
 // every target without keeping it open.
-TEST_F(VekUnzipTest, MoreFilesThanTheOpenFileLimitAllows) {
+TEST_F(VekUnzipPosixTest, MoreFilesThanTheOpenFileLimitAllows) {
     constexpr int kFiles = 400;
     std::vector<ZipMember> members;
     for (int i = 0; i < kFiles; ++i)
@@ -219,7 +221,7 @@ TEST_F(VekUnzipTest, MoreFilesThanTheOpenFileLimitAllows) {
 
 // Executable bits that a Unix-made archive records survive; nothing else
 // that a mode can carry (setuid, setgid, sticky) is ever set.
-TEST_F(VekUnzipTest, ExecutableBitsOfUnixArchivesAreKept) {
+TEST_F(VekUnzipPosixTest, ExecutableBitsOfUnixArchivesAreKept) {
     const mode_t mask = CurrentUmask();
     struct Case {
         const char* name;
