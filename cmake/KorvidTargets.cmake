@@ -41,12 +41,17 @@ endfunction()
 # The window loads its pictures by paths relative to the program's folder, so
 # manager_pics/ travels next to the executable in the build tree. An installed
 # program finds them in its shared data folder instead, where /usr/bin has no
-# business holding pictures.
+# business holding pictures (on Windows, beside the program again).
 function(korvid_copy_resources target)
   set(pics ${PROJECT_SOURCE_DIR}/resources/manager_pics)
   if(EXISTS ${pics})
     add_custom_command(TARGET ${target} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E copy_directory ${pics} $<TARGET_FILE_DIR:${target}>/manager_pics)
-    install(DIRECTORY ${pics} DESTINATION ${CMAKE_INSTALL_DATADIR}/korvid-manager)
+    if(WIN32)
+      # Windows: the program's own folder (cmake/KorvidWindowsPackage.cmake).
+      install(DIRECTORY ${pics} DESTINATION .)
+    else()
+      install(DIRECTORY ${pics} DESTINATION ${CMAKE_INSTALL_DATADIR}/korvid-manager)
+    endif()
   endif()
 endfunction()

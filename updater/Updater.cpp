@@ -560,6 +560,6 @@ void Updater::OnProgramExit() {
     if (!process->Launch(arguments, false, false, false)) {
         auto* concrete = dynamic_cast<VekProcess*>(process.get());
         std::string code = concrete ? TrailingNumber(concrete->GetError()) : std::string("0");
-        vek_message_box("Updater failed to start.  errno is " + code, "Error!");
+        vek_message_box("Updater failed to start.  " + std::string(vek_error_code_name()) + " is " + code, "Error!");
     }
 }

@@ -5,8 +5,6 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "vek/process/VekProcess.h"
-#include "vek/process/vek_process.h"
 #include "vek/text/vekm_bytes.h"
 
 namespace fs = std::filesystem;
@@ -40,18 +38,6 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
         z.writestr(info, body)
 )PY";
 
-// Full path of a tool; the launcher does not search PATH.
-std::string Which(const std::string& tool) {
-    for (const char* dir : {"/usr/bin/", "/bin/", "/usr/local/bin/"}) {
-        std::string candidate = std::string(dir) + tool;
-        if (fs::exists(candidate)) return candidate;
-    }
-    CommandResult r = RunCommand({"/bin/sh", "-c", "command -v \"$1\"", "sh", tool});
-    std::string path = r.out.substr(0, r.out.find('\n'));
-    if (r.exit_code != 0 || path.empty()) throw std::runtime_error("tool not found: " + tool);
-    return path;
-}
-
 void Check(const CommandResult& r, const std::string& what) {
     if (r.exit_code != 0)
         throw std::runtime_error(what + " failed (" + std::to_string(r.exit_code) + "): " + r.err + r.out);
@@ -59,19 +45,8 @@ void Check(const CommandResult& r, const std::string& what) {
 
 }  // namespace
 
-CommandResult RunCommand(const std::vector<std::string>& arguments) {
-    auto p = VekProcess::GetInstance();
-    if (!p || !p->Launch(arguments, true, false, true)) throw std::runtime_error("cannot start " + arguments.at(0));
-    CommandResult r;
-    // Drain while waiting, so that a talkative tool never stalls on its pipe.
-    while (p->Wait(&r.exit_code, 10) == 2) {
-        r.out += p->ReadStdOutEx(false);
-        r.err += p->ReadStdErrEx(false);
-    }
-    r.out += p->ReadStdOutEx(true);
-    r.err += p->ReadStdErrEx(true);
-    return r;
-}
+// RunCommand and HostToolPath are in ZipFixture_posix.cpp and
+// ZipFixture_win.cpp.
 
 void MakeZipPython(const std::string& path, const std::vector<ZipMember>& members) {
     std::string listing;
@@ -87,13 +62,13 @@ void MakeZipPython(const std::string& path, const std::vector<ZipMember>& member
         out.write(listing.data(), static_cast<std::streamsize>(listing.size()));
         if (!out) throw std::runtime_error("cannot write " + listingPath);
     }
-    CommandResult r = RunCommand({Which("python3"), "-c", kPythonWriter, path, listingPath});
+    CommandResult r = RunCommand({HostToolPath("python3"), "-c", kPythonWriter, path, listingPath});
     fs::remove(listingPath);
     Check(r, "python3 zipfile");
 }
 
 void MakeZipCommand(const std::string& folder, const std::string& archive, const std::vector<std::string>& options) {
-    std::vector<std::string> args = {"/bin/sh", "-c", "cd \"$1\" && shift && exec \"$@\"", "sh", folder, Which("zip"),
+    std::vector<std::string> args = {"/bin/sh", "-c", "cd \"$1\" && shift && exec \"$@\"", "sh", folder, HostToolPath("zip"),
                                      "-r", "-q"};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(archive);
@@ -102,7 +77,7 @@ void MakeZipCommand(const std::string& folder, const std::string& archive, const
 }
 
 uint32_t UnzipCommand(const std::string& archive, const std::string& folder) {
-    return RunCommand({Which("unzip"), "-o", "-q", archive, "-d", folder}).exit_code;
+    return RunCommand({HostToolPath("unzip"), "-o", "-q", archive, "-d", folder}).exit_code;
 }
 
 std::vector<std::pair<std::string, std::string>> ListTree(const std::string& root) {

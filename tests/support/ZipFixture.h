@@ -30,7 +30,14 @@ struct CommandResult {
 
 // Runs the program (arguments[0], a full path) with the list as its
 // arguments and waits for it; throws std::runtime_error if it cannot start.
+// Windows (under wine): a Linux program (a path starting with "/" and not
+// ending in ".exe") runs as one, through tests/support/wine_child.py, with
+// its arguments that are Windows paths ("C:\...") given as Linux paths.
 CommandResult RunCommand(const std::vector<std::string>& arguments);
+
+// The full path of a tool of the machine the tests run on (python3, zip,
+// unzip); throws std::runtime_error when there is none.
+std::string HostToolPath(const std::string& tool);
 
 // Writes `members`, in order, to the archive at path with Python's zipfile.
 // Throws std::runtime_error when Python fails.

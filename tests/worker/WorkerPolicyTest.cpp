@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <atomic>
 #include <filesystem>
@@ -142,43 +140,6 @@ TEST_F(WorkerPolicyTest, FailedSaveLeavesThePreviousFileByteForByte) {
     EXPECT_THROW_MSG(worker->SavePolicy(drive.policy, Root("d")), "Error writing policy file");
     EXPECT_EQ(PolicyFile("d"), before);
     EXPECT_EQ(Drives()[Root("d")].savedPolicyText, savedBefore);
-}
-
-// Restores the file size limit and the SIGXFSZ disposition of the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        signal(SIGXFSZ, previous_);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-    bool ok_ = false;
-};
-
-TEST_F(WorkerPolicyTest, SaveCutShortByAFullDriveLeavesThePreviousFile) {
-    const DriveInfo drive = StartWithEditedDrive();
-    const std::string before = PolicyFile("d");
-    const std::string savedBefore = Drives()[Root("d")].savedPolicyText;
-    {
-        // Writes stop after 20 bytes, as on a drive that fills up mid-save.
-        FileSizeLimit limit(20);
-        if (!limit.ok()) GTEST_SKIP() << "the file size limit cannot be set here";
-        EXPECT_THROW_MSG(worker->SavePolicy(drive.policy, Root("d")), "Error writing policy file");
-    }
-    EXPECT_EQ(PolicyFile("d"), before);
-    EXPECT_EQ(Drives()[Root("d")].savedPolicyText, savedBefore);
-    EXPECT_FALSE(korvid_test::PathExists(dir.file("d/disc/policy.json.txt.tmp")));
 }
 
 // The hook runs inside a scanning pass, after the pass took its copy of the

@@ -1,8 +1,9 @@
 #pragma once
 // C-style file access over an opaque open-file record. Every function reports
 // by its result only (false, null, -1) and never throws; a record is used by
-// one thread at a time. Narrow paths reach the platform unchanged, wide paths
-// in the platform's Unicode form (UTF-8 on POSIX).
+// one thread at a time. Narrow paths are UTF-8: on POSIX they reach the
+// platform unchanged, on Windows they are converted to UTF-16 for the wide
+// API, as wide paths are handed to it.
 #include <cstdint>
 #include <string>
 
@@ -33,6 +34,9 @@ struct vek_io;
 // While a record is open, other openers (in this program or another copy of
 // it) may read the file but not write it: an open in any mode but 0 fails
 // while anyone holds the file, and mode 2 empties it only once it is ours.
+// On Windows this is the system's share mode (FILE_SHARE_READ), so a reader
+// also fails while a writer holds the file; on POSIX an advisory lock, which
+// readers can always pass.
 vek_io* vek_open(const std::string& path, open_type mode);
 vek_io* vek_open(const std::wstring& path, open_type mode);
 
@@ -68,8 +72,9 @@ bool vek_get_curdir(std::wstring& path);
 // Bytes free on the folder's volume for the calling user.
 bool vek_get_freespace(const std::string& folder, uint64_t* free_bytes);
 bool vek_get_freespace(const std::wstring& folder, uint64_t* free_bytes);
-// True when the path itself is a symbolic link (dangling or not); the link
-// is not followed. False for anything else, also when nothing is there.
+// True when the path itself is a symbolic link (dangling or not; on Windows
+// any reparse point: a link, a junction, a mount point); the link is not
+// followed. False for anything else, also when nothing is there.
 bool vek_is_link(const std::wstring& path);
 // Deletes one file.
 bool vek_delete(const std::string& path);
@@ -117,8 +122,11 @@ enum vek_tree_result : int {
 vek_tree_result vek_tree_mkdirs(vek_tree* tree, const std::string& relative);
 // Opens the file relative for reading and writing as open mode 1 does,
 // making missing folders on the way. An existing read-only file is made
-// writable first. Only a regular file opens.
+// writable first. Only a regular file opens. On Windows a name the system
+// would read as something else (a device such as CON, a stream "a:b", a
+// wildcard, a name it would shorten such as "x.") fails.
 vek_tree_result vek_tree_open_file(vek_tree* tree, const std::string& relative, vek_io** io);
 // Gives an open file the permissions a new file gets, plus those of the
-// executable bits (0111) given; never setuid, setgid or sticky.
+// executable bits (0111) given; never setuid, setgid or sticky. Windows
+// keeps no such bits: there it only checks the record.
 bool vek_set_exec_bits(vek_io* io, uint32_t exec_bits);

@@ -170,7 +170,9 @@ std::wstring vek_json::escape_string(const std::wstring& text) {
             case L'\f': out += L"\\f"; break;
             case L'\r': out += L"\\r"; break;
             default:
-                if (c >= 0 && c < 0x20) {
+                // Unsigned, so that it means the same for a 16-bit (Windows)
+                // and a signed 32-bit wchar_t.
+                if (static_cast<uint32_t>(c) < 0x20) {
                     out += L"\\u" + Widen(numstr::ToStr(static_cast<unsigned int>(c), 16, 4));
                 } else {
                     out += c;

@@ -49,15 +49,17 @@ net_addr_ipv4 net_make_addr(uint32_t addr_network_order, uint32_t port);
 
 // --- The sockets layer ---
 
-// Nothing needs starting on this platform; answers 0 (success). Harmless to
-// call any number of times.
+// Starts the sockets layer (Winsock, asking for version 1.1, on Windows;
+// nothing on POSIX) and answers the platform's result, 0 on success. Called
+// once at start; net_shutdown stops the layer at exit. Each net_init that
+// succeeded is matched by one net_shutdown.
 int32_t net_init();
 void net_shutdown();
 
 void net_SetLastError(int32_t code);
 int32_t net_GetLastError();
-// "Socket error " and the last network error in decimal, then ": " and the
-// platform's text for it when there is one.
+// "Winsock error " (on POSIX "Socket error ") and the last network error in
+// decimal, then ": " and the platform's text for it when there is one.
 std::string net_GetLastErrorStr();
 
 // Closes the socket; a failure is stored as the last network error.

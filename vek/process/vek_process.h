@@ -53,6 +53,10 @@ int wait_executable(vek_process_handle process, uint32_t* exit_code, uint32_t ti
 
 // ---- platform seam -------------------------------------------------------
 
+// What this platform calls the error codes that the calls below report, for
+// messages that quote one: "GetLastError()" on Windows, "errno" on POSIX.
+const char* vek_error_code_name();
+
 struct vek_pipe_end;
 using vek_pipe = vek_pipe_end*;  // null is "none"
 

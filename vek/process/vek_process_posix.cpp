@@ -158,6 +158,8 @@ bool Spawn(const std::vector<std::string>& arguments, const SpawnActions& action
 
 }  // namespace
 
+const char* vek_error_code_name() { return "errno"; }
+
 bool vek_pipe_create(vek_pipe* read_end, vek_pipe* write_end, int* error) {
     *read_end = nullptr;
     *write_end = nullptr;

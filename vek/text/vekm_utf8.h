@@ -39,8 +39,9 @@ std::string ToUTF8Ex(const std::u32string& code_points);
 // The wide string up to its first NUL.
 std::string ToUTF8Ex(const std::wstring& wide);
 
-// Narrow <-> wide in the platform's encoding for paths handed to the narrow
-// file functions (UTF-8 on POSIX, whatever the C locale says). Both stop at
+// Narrow <-> wide in the program's encoding for paths handed to the narrow
+// file functions: UTF-8 on every platform, whatever the C locale or the
+// Windows code page says. Both stop at
 // the first NUL. Narrow to wide gives an empty string when the text cannot be
 // converted (or holds a character above U+FFFF); wide to narrow falls back to
 // copying each character below 256 as one byte and dropping the others.

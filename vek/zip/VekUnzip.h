@@ -18,7 +18,8 @@
 //         the target is outside input and is never written through a link)
 //     "MkDir failed"
 //     "Unable to obtain write access to <target>"  (also while another
-//         opener holds the file)
+//         opener holds the file, and on Windows for a name the system would
+//         read as a device, a stream or a shorter name: CON, a:b, "x.")
 //     "Unknown error while traversing .zip file"
 //     "Unable to open file within .zip file, or else cannot truncate open target file."
 //         (also, before anything is written, for a member of a method other

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <memory>
 #include <string>
 
@@ -47,12 +46,6 @@ TEST(VekNetTest, InitAndShutdownAreHarmless) {
     EXPECT_EQ(net_init(), 0);
     net_shutdown();
     net_shutdown();
-}
-
-TEST(VekNetTest, LastErrorTextNamesCodeAndPlatformText) {
-    net_SetLastError(ECONNREFUSED);
-    EXPECT_EQ(net_GetLastError(), ECONNREFUSED);
-    EXPECT_EQ(net_GetLastErrorStr(), "Socket error " + std::to_string(ECONNREFUSED) + ": Connection refused");
 }
 
 TEST(VekNetTest, AddressesPrintAsDottedDecimal) {

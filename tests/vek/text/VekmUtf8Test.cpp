@@ -87,8 +87,9 @@ TEST(VekmUtf8Test, WideToUTF8ExStopsAtNulAndRefusesSurrogates) {
 
 TEST(VekmUtf8Test, RoundTripOfEveryBasicPlaneCharacterOutsideSurrogates) {
     std::wstring all;
-    for (wchar_t c = 1; c <= 0xFFFF; ++c) {
-        if (c < 0xD800 || c > 0xDFFF) all.push_back(c);
+    // Counted in 32 bits: a 16-bit wchar_t (Windows) never exceeds 0xFFFF.
+    for (char32_t c = 1; c <= 0xFFFF; ++c) {
+        if (c < 0xD800 || c > 0xDFFF) all.push_back(static_cast<wchar_t>(c));
     }
     EXPECT_EQ(vekm::FromUTF8ExW(vekm::ToUTF8Ex(all)), all);
 }

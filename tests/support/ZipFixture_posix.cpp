@@ -1,0 +1,39 @@
+#include "support/ZipFixture.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "vek/process/VekProcess.h"
+#include "vek/process/vek_process.h"
+
+namespace fs = std::filesystem;
+
+namespace korvid_test {
+
+// Full path of a tool; the launcher does not search PATH.
+std::string HostToolPath(const std::string& tool) {
+    for (const char* dir : {"/usr/bin/", "/bin/", "/usr/local/bin/"}) {
+        std::string candidate = std::string(dir) + tool;
+        if (fs::exists(candidate)) return candidate;
+    }
+    CommandResult r = RunCommand({"/bin/sh", "-c", "command -v \"$1\"", "sh", tool});
+    std::string path = r.out.substr(0, r.out.find('\n'));
+    if (r.exit_code != 0 || path.empty()) throw std::runtime_error("tool not found: " + tool);
+    return path;
+}
+
+CommandResult RunCommand(const std::vector<std::string>& arguments) {
+    auto p = VekProcess::GetInstance();
+    if (!p || !p->Launch(arguments, true, false, true)) throw std::runtime_error("cannot start " + arguments.at(0));
+    CommandResult r;
+    // Drain while waiting, so that a talkative tool never stalls on its pipe.
+    while (p->Wait(&r.exit_code, 10) == 2) {
+        r.out += p->ReadStdOutEx(false);
+        r.err += p->ReadStdErrEx(false);
+    }
+    r.out += p->ReadStdOutEx(true);
+    r.err += p->ReadStdErrEx(true);
+    return r;
+}
+
+}  // namespace korvid_test

@@ -1,0 +1,75 @@
+// Saving a policy when the drive fills up in the middle of the save, played
+// with the process's file size limit (POSIX only). The rest is in
+// WorkerPolicyTest.cpp.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include "DiscImageFixtures.h"
+#include "WorkerFixture.h"
+#include "support/Matchers.h"
+
+namespace {
+
+// A suite name of its own: gtest refuses one suite made of two fixture
+// classes, and WorkerPolicyTest.cpp has its own WorkerPolicyTest.
+class WorkerPolicyPosixTest : public korvid_test::WorkerFixture {
+protected:
+    // A drive "d" with one image, scanned, its policy changed in memory the
+    // way the window changes it.
+    DriveInfo StartWithEditedDrive() {
+        MakeDrive("d");
+        korvid_test::WriteImageV2(dir.file("d/disc/a.ldimg"), "{}");
+        StartWorker({"d"});
+        DriveInfo drive = WaitForDrive("d");
+        EditPolicy(drive);
+        return drive;
+    }
+    static void EditPolicy(const DriveInfo& drive) {
+        PolicyEntryMap entries = drive.policy->GetAllEntries();
+        for (auto& entry : entries) entry.second.instantSeeking = !entry.second.instantSeeking;
+        drive.policy->SetAllEntries(entries);
+    }
+    std::string PolicyFile(const std::string& drive) {
+        return korvid_test::ReadFileBytes(dir.file(drive + "/disc/policy.json.txt"));
+    }
+};
+
+// Restores the file size limit and the SIGXFSZ disposition of the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, previous_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+    bool ok_ = false;
+};
+
+TEST_F(WorkerPolicyPosixTest, SaveCutShortByAFullDriveLeavesThePreviousFile) {
+    const DriveInfo drive = StartWithEditedDrive();
+    const std::string before = PolicyFile("d");
+    const std::string savedBefore = Drives()[Root("d")].savedPolicyText;
+    {
+        // Writes stop after 20 bytes, as on a drive that fills up mid-save.
+        FileSizeLimit limit(20);
+        if (!limit.ok()) GTEST_SKIP() << "the file size limit cannot be set here";
+        EXPECT_THROW_MSG(worker->SavePolicy(drive.policy, Root("d")), "Error writing policy file");
+    }
+    EXPECT_EQ(PolicyFile("d"), before);
+    EXPECT_EQ(Drives()[Root("d")].savedPolicyText, savedBefore);
+    EXPECT_FALSE(korvid_test::PathExists(dir.file("d/disc/policy.json.txt.tmp")));
+}
+
+}  // namespace
