@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/IConfig.h"
+#include "contracts/IConfig.h"
 #include "vek/base/VekDeleter.h"
 #include "vek/threads/VekThreadMutex.h"
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/IFileUtil.h"
+#include "contracts/IFileUtil.h"
 #include "vek/base/VekDeleter.h"
 
 class FileUtil : public IFileUtil, public VekDeleter {

@@ -3,7 +3,7 @@
 // platform's Platform_<os>.cpp defines GetPlatform and CanReplaceProgramIn.
 #include <memory>
 
-#include "app/IPlatform.h"
+#include "contracts/IPlatform.h"
 #include "vek/base/VekDeleter.h"
 
 class Platform : public IPlatform, public VekDeleter {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/ITimer.h"
+#include "contracts/ITimer.h"
 #include "vek/base/VekDeleter.h"
 
 class Timer : public ITimer, public VekDeleter {

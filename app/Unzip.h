@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/IUnzip.h"
+#include "contracts/IUnzip.h"
 #include "vek/zip/IVekUnzip.h"
 #include "vek/base/VekDeleter.h"
 

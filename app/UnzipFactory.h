@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/IUnzipFactory.h"
+#include "contracts/IUnzipFactory.h"
 #include "vek/base/VekDeleter.h"
 
 class UnzipFactory : public IUnzipFactory, public VekDeleter {

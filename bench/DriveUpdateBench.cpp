@@ -23,10 +23,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/IConfig.h"
-#include "app/IFileUtil.h"
-#include "app/IPlatform.h"
-#include "app/ITimer.h"
+#include "contracts/IConfig.h"
+#include "contracts/IFileUtil.h"
+#include "contracts/IPlatform.h"
+#include "contracts/ITimer.h"
 #include "app/Timer.h"
 #include "app/UnzipFactory.h"
 #include "updater/DownloaderFactory.h"
@@ -41,7 +41,7 @@
 #include "vek/process/VekProcess.h"
 #include "vek/files/vek_file.h"
 #include "vek/text/vekm_utf8.h"
-#include "worker/IWorker.h"
+#include "contracts/IWorker.h"
 #include "support/FakeDriveWorker.h"
 #include "support/MemoryConfig.h"
 

@@ -7,17 +7,17 @@
 #include <exception>
 #include <stdexcept>
 
-#include "app/IConfig.h"
+#include "contracts/IConfig.h"
 #include "ui/panels/EventData.h"
 #include "ui/panels/SidebarEventData.h"
 #include "ui/ui_shell.h"
 #include "ui/ui_window_icon.h"
 #include "updater/IUpdateDrawer.h"
 #include "updater/IUpdater.h"
-#include "updater/IVersion.h"
+#include "contracts/IVersion.h"
 #include "vek/threads/VekTimerUtil.h"
 #include "worker/IManager.h"
-#include "worker/IWorker.h"
+#include "contracts/IWorker.h"
 
 namespace {
 

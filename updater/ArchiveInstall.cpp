@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/IUnzipFactory.h"
+#include "contracts/IUnzipFactory.h"
 #include "updater/IJobControl.h"
 #include "vek/files/VekFileFinderFactory.h"
 #include "vek/files/vek_file.h"

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "updater/CtrlFileStamp.h"
-#include "updater/CtrlFileUpdateSection.h"
-#include "updater/ICtrlFile.h"
+#include "contracts/CtrlFileUpdateSection.h"
+#include "contracts/ICtrlFile.h"
 #include "vek/base/VekDeleter.h"
 
 class vek_json_generic;

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/IFileUtil.h"
+#include "contracts/IFileUtil.h"
 #include "vek/streams/StreamHelpers.h"
 
 namespace {

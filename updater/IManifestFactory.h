@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "updater/IManifest.h"
-#include "updater/IVersion.h"
+#include "contracts/IManifest.h"
+#include "contracts/IVersion.h"
 
 class IManifestFactory {
 public:

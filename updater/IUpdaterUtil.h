@@ -16,8 +16,8 @@
 #include <string>
 
 #include "updater/DownloadState.h"
-#include "updater/IManifest.h"
-#include "updater/IVersion.h"
+#include "contracts/IManifest.h"
+#include "contracts/IVersion.h"
 #include "updater/InstallState.h"
 #include "updater/UpdatePackage.h"
 

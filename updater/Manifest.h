@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "updater/IManifest.h"
-#include "updater/IVersion.h"
+#include "contracts/IManifest.h"
+#include "contracts/IVersion.h"
 #include "vek/base/VekDeleter.h"
 
 class Manifest : public IManifest, public VekDeleter {

@@ -1,6 +1,6 @@
 #include "updater/UpdateDrawer.h"
 
-#include "app/IConfig.h"
+#include "contracts/IConfig.h"
 #include "updater/IUpdater.h"
 #include "updater/IUpdaterState.h"
 

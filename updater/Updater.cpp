@@ -3,17 +3,17 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/IConfig.h"
-#include "app/IFileUtil.h"
-#include "app/IPlatform.h"
+#include "contracts/IConfig.h"
+#include "contracts/IFileUtil.h"
+#include "contracts/IPlatform.h"
 #include "updater/DownloadResume.h"
 #include "updater/ArchiveInstall.h"
-#include "updater/ICtrlFile.h"
+#include "contracts/ICtrlFile.h"
 #include "updater/IDownloaderFactory.h"
 #include "updater/IUpdaterState.h"
 #include "updater/IUpdaterUtil.h"
 #include "updater/IUpdaterUtilHelper.h"
-#include "updater/IVersion.h"
+#include "contracts/IVersion.h"
 #include "updater/ManifestNotFoundException.h"
 #include "updater/UpdaterUtil.h"
 #include "vek/files/vek_file.h"
@@ -23,7 +23,7 @@
 #include "vek/base/vek_msgbox.h"
 #include "vek/text/vekm_text.h"
 #include "vek/text/vekm_utf8.h"
-#include "worker/IWorker.h"
+#include "contracts/IWorker.h"
 
 namespace {
 

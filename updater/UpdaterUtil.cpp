@@ -3,14 +3,14 @@
 #include <cctype>
 #include <stdexcept>
 
-#include "app/IConfig.h"
-#include "app/IFileUtil.h"
-#include "app/IPlatform.h"
-#include "app/IUnzipFactory.h"
+#include "contracts/IConfig.h"
+#include "contracts/IFileUtil.h"
+#include "contracts/IPlatform.h"
+#include "contracts/IUnzipFactory.h"
 #include "updater/DownloadRefused.h"
 #include "updater/DownloadResume.h"
 #include "updater/ArchiveInstall.h"
-#include "updater/ICtrlFile.h"
+#include "contracts/ICtrlFile.h"
 #include "updater/IManifestFactory.h"
 #include "updater/IUpdaterState.h"
 #include "updater/Manifest.h"
@@ -24,7 +24,7 @@
 #include "vek/text/vekm_bytes.h"
 #include "vek/text/vekm_text.h"
 #include "vek/text/vekm_utf8.h"
-#include "worker/IWorker.h"
+#include "contracts/IWorker.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "updater/CtrlFileUpdateSection.h"
+#include "contracts/CtrlFileUpdateSection.h"
 #include "updater/IUpdaterUtil.h"
 #include "vek/base/VekDeleter.h"
 

@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
-#include "app/ITimer.h"
+#include "contracts/ITimer.h"
 #include "updater/IUpdaterUtil.h"
 #include "updater/ManifestNotFoundException.h"
-#include "worker/IWorker.h"
+#include "contracts/IWorker.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "updater/IVersion.h"
+#include "contracts/IVersion.h"
 #include "vek/base/VekDeleter.h"
 
 class Version : public IVersion, public VekDeleter {

@@ -19,7 +19,7 @@
 #include <functional>
 #include <string>
 
-#include "worker/DiscInfo.h"
+#include "contracts/DiscInfo.h"
 
 class DiscImageScanner {
 public:

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "worker/IWorker.h"
+#include "contracts/IWorker.h"
 
 class IManager {
 public:

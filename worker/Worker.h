@@ -22,9 +22,9 @@
 #include "vek/base/vek_buf.h"
 #include "vek/threads/vek_thread.h"
 #include "worker/BoardNetwork.h"
-#include "worker/DiscInfo.h"
-#include "worker/DriveInfo.h"
-#include "worker/IWorker.h"
+#include "contracts/DiscInfo.h"
+#include "contracts/DriveInfo.h"
+#include "contracts/IWorker.h"
 #include "worker/WorkerTiming.h"
 
 class IConfig;

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/IFileUtil.h"
+#include "contracts/IFileUtil.h"
 #include "policy/IPolicyFactory.h"
 #include "policy/Policy.h"
 #include "updater/ArchiveInstall.h"

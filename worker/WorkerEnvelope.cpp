@@ -23,9 +23,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/IConfig.h"
-#include "app/IFileUtil.h"
-#include "app/IUnzipFactory.h"
+#include "contracts/IConfig.h"
+#include "contracts/IFileUtil.h"
+#include "contracts/IUnzipFactory.h"
 #include "korvid_update_key.h"  // generated from KORVID_UPDATE_PUBLIC_KEY
 #include "updater/CtrlFile.h"
 #include "vek/crypto/OpenSslHandles.h"

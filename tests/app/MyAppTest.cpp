@@ -14,19 +14,19 @@
 #include <vector>
 
 #include "app/AppText.h"
-#include "app/IConfig.h"
-#include "app/IFileUtil.h"
-#include "app/IPlatform.h"
+#include "contracts/IConfig.h"
+#include "contracts/IFileUtil.h"
+#include "contracts/IPlatform.h"
 #include "app/MyApp.h"
 #include "support/EnvGuard.h"
 #include "support/TempDir.h"
 #include "updater/IUpdater.h"
 #include "updater/IUpdaterState.h"
 #include "updater/IUpdaterUtilHelper.h"
-#include "updater/IVersion.h"
+#include "contracts/IVersion.h"
 #include "updater/UpdaterInjected.h"
 #include "vek/base/vek_msgbox.h"
-#include "worker/IWorker.h"
+#include "contracts/IWorker.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "worker/IWorker.h"
+#include "contracts/IWorker.h"
 
 namespace korvid_test {
 

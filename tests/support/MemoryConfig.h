@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/IConfig.h"
+#include "contracts/IConfig.h"
 
 namespace korvid_test {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/IFileUtil.h"
+#include "contracts/IFileUtil.h"
 #include "vek/streams/StreamHelpers.h"
 #include "vek/streams/VekFileStreamFactory.h"
 #include "vek/files/vek_file.h"

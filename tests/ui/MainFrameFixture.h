@@ -21,13 +21,13 @@
 #include <vector>
 
 #include "WxTestEnvironment.h"
-#include "app/IConfig.h"
+#include "contracts/IConfig.h"
 #include "policy/PolicyFactory.h"
 #include "ui/MainFrame.h"
 #include "updater/IUpdateDrawer.h"
 #include "updater/IUpdater.h"
 #include "updater/Version.h"
-#include "worker/IWorker.h"
+#include "contracts/IWorker.h"
 #include "worker/Manager.h"
 #include "support/MemoryConfig.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/IConfig.h"
+#include "contracts/IConfig.h"
 #include "updater/IUpdater.h"
 #include "updater/IUpdaterState.h"
 #include "support/MemoryConfig.h"

@@ -5,7 +5,7 @@
 #include "DiscImageFixtures.h"
 #include "WorkerFixture.h"
 #include "support/Matchers.h"
-#include "updater/IVersion.h"
+#include "contracts/IVersion.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "DiscImageFixtures.h"
 #include "WorkerFixture.h"
 #include "policy/Policy.h"
-#include "updater/IVersion.h"
+#include "contracts/IVersion.h"
 #include "updater/Manifest.h"
 #include "vek/text/vekm_bytes.h"
 #include "worker/DiscImageScanner.h"

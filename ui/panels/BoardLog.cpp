@@ -8,7 +8,7 @@
 #include "ui/ui_widgets.h"
 #include "worker/BoardLogTail.h"
 #include "worker/IManager.h"
-#include "worker/IWorker.h"
+#include "contracts/IWorker.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "ui/panels/ErrorDrawer.h"
 
 #include "ui/ui_widgets.h"
-#include "worker/IWorker.h"
+#include "contracts/IWorker.h"
 
 ErrorDrawer::ErrorDrawer(const Widgets& widgets, IWorker* worker) : w_(widgets), worker_(worker) {}
 

@@ -10,7 +10,7 @@
 #include "ui/panels/SidebarEventData.h"
 #include "ui/ui_widgets.h"
 #include "worker/IManager.h"
-#include "worker/IWorker.h"
+#include "contracts/IWorker.h"
 
 namespace {
 

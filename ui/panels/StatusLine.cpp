@@ -1,7 +1,7 @@
 #include "ui/panels/StatusLine.h"
 
 #include "updater/IUpdater.h"
-#include "worker/IWorker.h"
+#include "contracts/IWorker.h"
 
 StatusLine::StatusLine(const Widgets& widgets, IUpdater* updater, IWorker* worker)
     : w_(widgets), updater_(updater), worker_(worker)

@@ -16,7 +16,7 @@
 // Config::GetInstance.
 #include <string>
 
-#include "updater/QualityEnum.h"
+#include "contracts/QualityEnum.h"
 #include "vek/streams/IBlockingStream.h"
 
 class IConfig {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/IUnzip.h"
+#include "contracts/IUnzip.h"
 
 class IUnzipFactory {
 public:

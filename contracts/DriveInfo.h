@@ -7,8 +7,8 @@
 #include <string>
 
 #include "policy/IPolicy.h"
-#include "updater/IManifest.h"
-#include "worker/DiscInfo.h"
+#include "contracts/IManifest.h"
+#include "contracts/DiscInfo.h"
 
 struct DriveInfo {
     // The drive's root as found, ending with a separator ("/media/usb/").

@@ -1,9 +1,9 @@
 #pragma once
 // The parsed, verified update control file. Immutable once made, so it may be
 // read from any thread.
-#include "updater/CtrlFileUpdateSection.h"
-#include "updater/PlatformEnum.h"
-#include "updater/QualityEnum.h"
+#include "contracts/CtrlFileUpdateSection.h"
+#include "contracts/PlatformEnum.h"
+#include "contracts/QualityEnum.h"
 
 class ICtrlFile {
 public:

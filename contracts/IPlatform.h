@@ -4,7 +4,7 @@
 // where the program is installed. Stateless; any thread; never throws.
 #include <string>
 
-#include "updater/PlatformEnum.h"
+#include "contracts/PlatformEnum.h"
 
 class IPlatform {
 public:

@@ -5,7 +5,7 @@
 // VekDeleter::DeleteInstance by the shared pointer of its factory.
 #include <string>
 
-#include "updater/IVersion.h"
+#include "contracts/IVersion.h"
 
 class IManifest {
 public:

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "policy/IPolicy.h"
-#include "updater/ICtrlFile.h"
-#include "worker/DriveInfo.h"
+#include "contracts/ICtrlFile.h"
+#include "contracts/DriveInfo.h"
 
 using DriveRootSet = std::set<std::wstring>;
 using DriveInfoMap = std::map<std::wstring, DriveInfo>;
