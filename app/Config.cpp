@@ -30,9 +30,7 @@ std::wstring JsonString(const std::wstring& text) { return L"\"" + vek_json::esc
 
 }  // namespace
 
-std::shared_ptr<IConfig> Config::GetInstance() {
-    return std::shared_ptr<IConfig>(new Config(), VekDeleter::deleter());
-}
+std::shared_ptr<IConfig> Config::GetInstance() { return std::shared_ptr<IConfig>(new Config(), VekDeleter::deleter()); }
 
 Config::Config() : mutexOwner_(VekThreadMutex::GetInstance()), mutex_(mutexOwner_.get()) {}
 

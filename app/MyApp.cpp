@@ -60,12 +60,10 @@ constexpr int kShowRequestLimitMs = 5000;
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(MyApp, wxApp)
-    EVT_QUERY_END_SESSION(MyApp::OnShutdown)
-    EVT_TIMER(kShowRequestTimerId, MyApp::OnShowRequestTimer)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(MyApp, wxApp) EVT_QUERY_END_SESSION(MyApp::OnShutdown)
+    EVT_TIMER(kShowRequestTimerId, MyApp::OnShowRequestTimer) wxEND_EVENT_TABLE()
 
-std::string MyApp::VersionText() {
+        std::string MyApp::VersionText() {
     return "v" + std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) + "." +
            std::to_string(kVersionBuild);
 }
@@ -155,9 +153,7 @@ void MyApp::ShowStartupException(const wxString& message) {
     wxMessageBox(message, app_text::kExceptionTitle, wxOK | wxCENTRE, nullptr);
 }
 
-void MyApp::ShowMessage(const wxString& text, const wxString& caption) {
-    wxMessageBox(text, caption, wxOK, nullptr);
-}
+void MyApp::ShowMessage(const wxString& text, const wxString& caption) { wxMessageBox(text, caption, wxOK, nullptr); }
 
 // The runtime library's message box, shown by the toolkit. Services call it
 // on the window thread only.
@@ -229,9 +225,9 @@ void MyApp::CreateServices() {
     updaterUtilHelperOwner_ = UpdaterUtilHelper::CreateInstance(timer_, updaterUtil_, worker_);
     updaterUtilHelper_ = updaterUtilHelperOwner_.get();
 
-    updaterInjectedOwner_ = UpdaterInjected::CreateInstance(config_, worker_, version_, updaterUtil_,
-                                                            updaterUtilHelper_, downloaderFactory_, fileUtil_,
-                                                            platform_, updaterState_);
+    updaterInjectedOwner_ =
+        UpdaterInjected::CreateInstance(config_, worker_, version_, updaterUtil_, updaterUtilHelper_,
+                                        downloaderFactory_, fileUtil_, platform_, updaterState_);
     updaterOwner_ = CreateUpdater(updaterInjectedOwner_.get());
     updater_ = updaterOwner_.get();
     updater_->SetRelaunchArgs(std::list<std::wstring>(relaunchArgs_.begin(), relaunchArgs_.end()));

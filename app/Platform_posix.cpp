@@ -17,8 +17,8 @@ const char* const kManagedFolders[] = {"/usr", "/bin", "/sbin", "/lib", "/lib32"
 const char kLocalFolder[] = "/usr/local";
 
 bool IsUnder(const std::string& path, const std::string& folder) {
-    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                              path[folder.size()] == '/');
+    return path == folder ||
+           (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
 }
 
 bool IsManaged(const std::string& real) {

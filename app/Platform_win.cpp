@@ -31,9 +31,9 @@ std::wstring FullPath(const std::wstring& path) {
 }
 
 bool IsUnder(const std::wstring& path, const std::wstring& folder) {
-    return !folder.empty() && (path == folder || (path.size() > folder.size() &&
-                                                  path.compare(0, folder.size(), folder) == 0 &&
-                                                  path[folder.size()] == L'\\'));
+    return !folder.empty() &&
+           (path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                               path[folder.size()] == L'\\'));
 }
 
 bool IsManaged(const std::wstring& path) {

@@ -2,9 +2,7 @@
 
 #include "vek/threads/VekTimerUtil.h"
 
-std::shared_ptr<ITimer> Timer::CreateInstance() {
-    return std::shared_ptr<ITimer>(new Timer(), VekDeleter::deleter());
-}
+std::shared_ptr<ITimer> Timer::CreateInstance() { return std::shared_ptr<ITimer>(new Timer(), VekDeleter::deleter()); }
 
 void Timer::DeleteInstance() { delete this; }
 

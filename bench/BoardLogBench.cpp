@@ -131,7 +131,8 @@ int main(int argc, char** argv) {
         while (!stop && !board.Accept(200)) board.Announce();
         std::string chunk;
         for (int i = 0; chunk.size() < 65536; ++i) {
-            chunk += "[127.0.0.2] frame " + std::to_string(i) + ": seek ok, état prêt, chapter 3 of 12, frames 1200 to 1260\n";
+            chunk += "[127.0.0.2] frame " + std::to_string(i) +
+                     ": seek ok, état prêt, chapter 3 of 12, frames 1200 to 1260\n";
         }
         if (endless) std::replace(chunk.begin(), chunk.end(), '\n', ' ');
         while (!stop && sent < total && board.Send(chunk)) sent += chunk.size();
@@ -203,14 +204,13 @@ int main(int argc, char** argv) {
         longestStallMs = std::max(longestStallMs, s.maxStallMs);
     }
     std::printf("%s: longest pass %.1f ms, %.2f x the %.0f ms budget; longest stall %.1f ms, %.2f x the budget\n",
-                endless ? "one endless line" : "lines", longestPassMs, longestPassMs / kAnswerBudgetMs,
-                kAnswerBudgetMs, longestStallMs, longestStallMs / kAnswerBudgetMs);
+                endless ? "one endless line" : "lines", longestPassMs, longestPassMs / kAnswerBudgetMs, kAnswerBudgetMs,
+                longestStallMs, longestStallMs / kAnswerBudgetMs);
 
     // The board keeps sending while the window closes, as a real one would.
     stop = false;
     std::thread closer([&] {
-        while (!stop && board.Send(std::string(65536, 'x'))) {
-        }
+        while (!stop && board.Send(std::string(65536, 'x'))) {}
     });
     const Clock::time_point closing = Clock::now();
     frame->Destroy();
@@ -222,8 +222,7 @@ int main(int argc, char** argv) {
     stop = true;
     board.CloseLink();
     closer.join();
-    std::printf("closing took %.1f ms, %.2f x the %.0f ms budget\n", closeMs, closeMs / kCloseBudgetMs,
-                kCloseBudgetMs);
+    std::printf("closing took %.1f ms, %.2f x the %.0f ms budget\n", closeMs, closeMs / kCloseBudgetMs, kCloseBudgetMs);
     wxEntryCleanup();
     return 0;
 }

@@ -172,7 +172,8 @@ int main(int argc, char** argv) {
         if (!::mkdtemp(pattern.data())) return 1;
         base = pattern;
     }
-    const bool ok = Run(base + "/large", kLargeImage, "3 GB images") && Run(base + "/small", kSmallImage, "3 MB images");
+    const bool ok =
+        Run(base + "/large", kLargeImage, "3 GB images") && Run(base + "/small", kSmallImage, "3 MB images");
     fs::remove_all(base);
     return ok ? 0 : 1;
 }

@@ -76,8 +76,7 @@ double BlockingRate(const std::string& url) {
 // Bytes per second, as curl measures its own transfer (process start-up
 // left out).
 double CurlRate(const std::string& url, const std::string& output, double expected) {
-    const std::string command =
-        "curl -s -o '" + output + "' -w '%{size_download} %{time_total}' '" + url + "'";
+    const std::string command = "curl -s -o '" + output + "' -w '%{size_download} %{time_total}' '" + url + "'";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) throw std::runtime_error("cannot run curl");
     double size = 0;
@@ -90,8 +89,8 @@ double CurlRate(const std::string& url, const std::string& output, double expect
 }
 
 struct Stepped {
-    double rate = 0;        // bytes per second
-    double longestMs = 0;   // the longest single Think
+    double rate = 0;       // bytes per second
+    double longestMs = 0;  // the longest single Think
 };
 
 // Thinks, one simulated window tick apart, until the download is complete;
@@ -140,8 +139,7 @@ double ResumedShare(korvid_test::TempDir& served, const std::string& url, const 
     options.maxBytes = kArchiveFile;
     auto second = Downloader::CreateInstance(file.get(), url, "KorvidManager", options);
     TickUntilDone(*second, longestMs);
-    const uint64_t secondBytes =
-        second->GetReceivedByteCount() - dynamic_cast<Downloader&>(*second).GetBodyOffset();
+    const uint64_t secondBytes = second->GetReceivedByteCount() - dynamic_cast<Downloader&>(*second).GetBodyOffset();
     if (file->GetLength() != kArchiveFile || options.resumeFrom == 0) throw std::runtime_error("resume failed");
     return double(firstBytes + secondBytes) / kArchiveFile;
 }
@@ -174,8 +172,8 @@ int main(int argc, char** argv) {
             ours = std::max(ours, BlockingRate(base + "large.bin"));
             curl = std::max(curl, CurlRate(base + "large.bin", "/dev/null", kLargeFile));
         }
-        std::printf("blocking download of 64 MiB: %.0f MB/s, curl %.0f MB/s, ratio %.2f (goal >= 0.50)\n",
-                    ours / 1e6, curl / 1e6, ours / curl);
+        std::printf("blocking download of 64 MiB: %.0f MB/s, curl %.0f MB/s, ratio %.2f (goal >= 0.50)\n", ours / 1e6,
+                    curl / 1e6, ours / curl);
 
         Stepped stepped;
         double curlFile = 0;
@@ -186,15 +184,15 @@ int main(int argc, char** argv) {
             curlFile = std::max(curlFile, CurlRate(base + "archive.bin", out.file("curl.bin"), kArchiveFile));
         }
         const double steppedRatio = stepped.rate / curlFile;
-        std::printf("Downloader, 150 MB into a file, Think every 1 ms tick: %.0f MB/s, curl %.0f MB/s, ratio %.2f "
-                    "(goal >= 0.50); longest Think %.1f ms\n",
-                    stepped.rate / 1e6, curlFile / 1e6, steppedRatio, stepped.longestMs);
+        std::printf(
+            "Downloader, 150 MB into a file, Think every 1 ms tick: %.0f MB/s, curl %.0f MB/s, ratio %.2f "
+            "(goal >= 0.50); longest Think %.1f ms\n",
+            stepped.rate / 1e6, curlFile / 1e6, steppedRatio, stepped.longestMs);
 
         // The file server of the tests answers ranges and can cut an answer.
         korvid_test::LocalHttpServer ranged(folder.path());
         const double share = ResumedShare(folder, ranged.Url("/files/archive.bin"), out.file("resumed.bin"));
-        std::printf("150 MB cut at half way and resumed: %.3f of the file's size transferred (goal <= 1.05)\n",
-                    share);
+        std::printf("150 MB cut at half way and resumed: %.3f of the file's size transferred (goal <= 1.05)\n", share);
 
         const bool met = ours / curl >= 0.5 && steppedRatio >= 0.5 && share <= 1.05;
         std::printf("%s\n", met ? "goals met" : "GOALS MISSED");

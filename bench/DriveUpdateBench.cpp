@@ -167,8 +167,8 @@ Round UpdateDrive(const fs::path& cache, const fs::path& drive, const std::strin
     auto version = Version::CreateInstance(1, 0, 25);
     auto downloads = DownloaderFactory::CreateInstance();
     auto state = UpdaterState::CreateInstance();
-    auto util = UpdaterUtil::CreateInstance(&worker, manifests.get(), unzip.get(), &platform, &files, state.get(),
-                                            &config);
+    auto util =
+        UpdaterUtil::CreateInstance(&worker, manifests.get(), unzip.get(), &platform, &files, state.get(), &config);
     // The archive in the cache folder is the current launcher.
     ctrl.launcher.sha512 = digest;
     auto helper = UpdaterUtilHelper::CreateInstance(timer.get(), util.get(), &worker);
@@ -178,8 +178,7 @@ Round UpdateDrive(const fs::path& cache, const fs::path& drive, const std::strin
 
     DriveInfo info;
     info.rootPath = vekm::FromUTF8ExW(drive.string() + "/");
-    info.manifest = manifests->CreateManifestFromJson(
-        "{\"version\": {\"major\": 2, \"minor\": 0, \"build\": 0}}");
+    info.manifest = manifests->CreateManifestFromJson("{\"version\": {\"major\": 2, \"minor\": 0, \"build\": 0}}");
     worker.drives[info.rootPath] = info;
 
     updater->Think();  // settles the launcher's status (digest of the archive)
@@ -200,7 +199,8 @@ Round UpdateDrive(const fs::path& cache, const fs::path& drive, const std::strin
     if (!worker.errors.empty()) throw std::runtime_error(worker.errors.front());
     if (worker.refreshed.size() != 1) throw std::runtime_error("the drive was not rescanned");
     fs::path first = drive / "korvid" / "bin" / "image0.bin";
-    if (!fs::exists(first) || fs::file_size(first) != kBigFile || !fs::exists(drive / "korvid" / "share" / "conf299.txt")) {
+    if (!fs::exists(first) || fs::file_size(first) != kBigFile ||
+        !fs::exists(drive / "korvid" / "share" / "conf299.txt")) {
         throw std::runtime_error("the archive did not reach the drive");
     }
     return r;
@@ -218,8 +218,8 @@ int main(int argc, char** argv) {
         fs::path archive = base / "cache" / "launcher.zip";
         {
             // zip stores paths relative to its working folder; -0 stores.
-            std::string script = "cd '" + (base / "tree").string() + "' && /usr/bin/zip -q -0 -r '" +
-                                 archive.string() + "' korvid";
+            std::string script =
+                "cd '" + (base / "tree").string() + "' && /usr/bin/zip -q -0 -r '" + archive.string() + "' korvid";
             Run({"/bin/sh", "-c", script});
         }
         fs::remove_all(base / "tree");

@@ -176,7 +176,8 @@ int main(int argc, char** argv) {
         Section(R"({"major": 2, "minor": 0, "build": 0})", launcher, base + "korvid_launcher.zip") + "}}";
     korvid_test::EnvelopeRecipe envelope;
     envelope.payload = R"({"v1": {"dev": )" + channel + R"(, "stable": )" + channel + "}}";
-    korvid_test::WriteEnvelopeZip(www.file("updates/control.json.pk3"), "control.json", korvid_test::MakeEnvelope(envelope));
+    korvid_test::WriteEnvelopeZip(www.file("updates/control.json.pk3"), "control.json",
+                                  korvid_test::MakeEnvelope(envelope));
     const std::string key = data.write("keys/update.pem", korvid_test::PublicPem(korvid_test::SigningKey()));
 
     korvid_test::EnvGuard xdg("XDG_DATA_HOME", data.path());
@@ -184,9 +185,9 @@ int main(int argc, char** argv) {
     korvid_test::EnvGuard updateKey("KORVID_UPDATE_KEY", key);
 
     Figures figures;
-    auto* app = new BenchApp(data.file("KorvidCache/manifest.json.txt"),
-                             data.file("KorvidCache/korvid_manager_linux.zip"), static_cast<long long>(manager.size()),
-                             &figures);
+    auto* app =
+        new BenchApp(data.file("KorvidCache/manifest.json.txt"), data.file("KorvidCache/korvid_manager_linux.zip"),
+                     static_cast<long long>(manager.size()), &figures);
     wxApp::SetInstance(app);
     static char name[] = "korvid-manager";
     char* args[] = {name, nullptr};

@@ -74,8 +74,7 @@ double SecondsSince(Clock::time_point start) { return std::chrono::duration<doub
 
 double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
-double Median(std::vector<double> values)
-{
+double Median(std::vector<double> values) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -83,16 +82,12 @@ double Median(std::vector<double> values)
 
 // Runs the event loop until `done` answers true (checked every `checkMs`)
 // or `limitSeconds` pass; answers whether `done` was reached.
-bool RunUntil(const std::function<bool()>& done, double limitSeconds, int checkMs = 1)
-{
+bool RunUntil(const std::function<bool()>& done, double limitSeconds, int checkMs = 1) {
     class Checker : public wxTimer {
     public:
         Checker(wxEventLoopBase& loop, const std::function<bool()>& done, double limit)
-            : loop_(loop), done_(done), limit_(limit)
-        {
-        }
-        void Notify() override
-        {
+            : loop_(loop), done_(done), limit_(limit) {}
+        void Notify() override {
             if (done_()) {
                 reached = true;
                 loop_.Exit();
@@ -119,8 +114,7 @@ bool RunUntil(const std::function<bool()>& done, double limitSeconds, int checkM
 
 // Runs the event loop for `seconds` with no timer of its own but the one
 // that ends it, and answers the share of one core the process used.
-double IdleCpuShare(double seconds)
-{
+double IdleCpuShare(double seconds) {
     wxGUIEventLoop loop;
     class Stopper : public wxTimer {
     public:
@@ -142,8 +136,7 @@ double IdleCpuShare(double seconds)
 class AnswerProbe : public wxTimer {
 public:
     explicit AnswerProbe(Clock::time_point start) : last_(start), start_(start) { Start(5, wxTIMER_CONTINUOUS); }
-    void Notify() override
-    {
+    void Notify() override {
         const Clock::time_point now = Clock::now();
         const double gap = std::chrono::duration<double>(now - last_).count();
         if (firstAnswer < 0) firstAnswer = std::chrono::duration<double>(now - start_).count();
@@ -162,8 +155,7 @@ private:
 // and a timer ticking every millisecond that does nothing.
 class BareFrame : public wxFrame, public wxTimer {
 public:
-    BareFrame() : wxFrame(nullptr, wxID_ANY, "bare", wxDefaultPosition, wxSize(1000, 450))
-    {
+    BareFrame() : wxFrame(nullptr, wxID_ANY, "bare", wxDefaultPosition, wxSize(1000, 450)) {
         panel = new wxPanel(this);
         Show();
         Start(1, wxTIMER_CONTINUOUS);
@@ -172,13 +164,11 @@ public:
     void Notify() override {}
 
     // A table of plain labels, rows x 4, laid out once.
-    void FillTable(int rows)
-    {
+    void FillTable(int rows) {
         auto* grid = new wxFlexGridSizer(0, 4, 0, 0);
         for (int row = 0; row < rows; ++row) {
             for (int column = 0; column < 4; ++column) {
-                grid->Add(new wxStaticText(panel, wxID_ANY, wxString::Format("cell %d %d", row, column)), 0,
-                          wxALL, 5);
+                grid->Add(new wxStaticText(panel, wxID_ANY, wxString::Format("cell %d %d", row, column)), 0, wxALL, 5);
             }
         }
         panel->SetSizer(grid);
@@ -210,8 +200,7 @@ struct Program {
     std::shared_ptr<IUpdateDrawer> updateDrawer;
     wxWeakRef<wxWindow> window;
 
-    explicit Program(const wxString& driveRoot)
-    {
+    explicit Program(const wxString& driveRoot) {
         wxSetEnv("KORVID_DRIVE_ROOTS", driveRoot);
         config = Config::GetInstance();
         config->SetQuality(QUALITY_STABLE);
@@ -237,8 +226,7 @@ struct Program {
     }
 
     // Releases in the order the program does after its window is gone.
-    void Release()
-    {
+    void Release() {
         updateDrawer.reset();
         updater.reset();
         updaterInjected.reset();
@@ -264,14 +252,11 @@ class BenchFrame : public MainFrame {
 public:
     BenchFrame(Program& program)
         : MainFrame(program.manager.get(), program.updater.get(), program.updateDrawer.get(), program.version.get(),
-                    program.config.get(), program.worker.get(), nullptr)
-    {
-    }
+                    program.config.get(), program.worker.get(), nullptr) {}
 
     // Images the table can show now: the rows it created and the ones its
     // scroll bar reaches.
-    size_t TableImages()
-    {
+    size_t TableImages() {
         if (!m_discPanel->IsShown() || m_discGrid->GetCols() == 0 || m_discGrid->GetItemCount() == 0) return 0;
         return DiscTableImageCount();
     }
@@ -279,14 +264,12 @@ public:
     size_t ShownRows() { return m_discGrid->GetItemCount() / m_discGrid->GetCols() - 1; }
 
     // The radio button of an image's row, scrolling the table to it first.
-    wxRadioButton* RadioOfImage(size_t image)
-    {
+    wxRadioButton* RadioOfImage(size_t image) {
         if (image < DiscTableFirstRow() || image >= DiscTableFirstRow() + ShownRows()) ScrollDiscTableTo(image);
         return RadioOfShownRow(image - DiscTableFirstRow());
     }
 
-    wxRadioButton* RadioOfShownRow(size_t row)
-    {
+    wxRadioButton* RadioOfShownRow(size_t row) {
         wxSizerItem* item = m_discGrid->GetItem((row + 1) * m_discGrid->GetCols() + 2);
         if (!item || !item->GetWindow()) return nullptr;
         for (wxWindow* child : item->GetWindow()->GetChildren()) {
@@ -297,8 +280,7 @@ public:
 
     // Whether the rows on screen show `image`, and only it, as the start-up
     // disc.
-    bool ShowsStartupImage(size_t image)
-    {
+    bool ShowsStartupImage(size_t image) {
         const size_t first = DiscTableFirstRow();
         for (size_t row = 0; row < ShownRows(); ++row) {
             wxRadioButton* radio = RadioOfShownRow(row);
@@ -310,8 +292,7 @@ public:
     void DrawNow() { Update(); }
 
     // What the window shows, as a picture file, for a look at the layout.
-    void SaveScreenshot(const wxString& path)
-    {
+    void SaveScreenshot(const wxString& path) {
         Update();
         wxClientDC screen(this);
         const wxSize size = GetClientSize();
@@ -342,8 +323,7 @@ struct DrivePhase {
     double limitSeconds;
 };
 
-DriveFigures RunDrive(const wxString& root, const DrivePhase& phase, double idleSeconds)
-{
+DriveFigures RunDrive(const wxString& root, const DrivePhase& phase, double idleSeconds) {
     DriveFigures figures;
     const Clock::time_point start = Clock::now();
     AnswerProbe probe(start);
@@ -394,8 +374,7 @@ DriveFigures RunDrive(const wxString& root, const DrivePhase& phase, double idle
     return figures;
 }
 
-std::vector<size_t> ParseCounts(const wxString& text)
-{
+std::vector<size_t> ParseCounts(const wxString& text) {
     std::vector<size_t> counts;
     for (const wxString& part : wxSplit(text, ',')) {
         unsigned long value = 0;
@@ -411,8 +390,7 @@ std::vector<size_t> ParseCounts(const wxString& text)
 // would be an unused function of this file.
 class BenchApp : public wxApp {
 public:
-    bool OnInit() override
-    {
+    bool OnInit() override {
         for (int i = 1; i < argc; ++i) {
             const wxString arg = argv[i];
             if (arg == "--idle-seconds" && i + 1 < argc) {
@@ -422,7 +400,8 @@ public:
             } else if (arg == "--counts" && i + 1 < argc) {
                 counts_ = ParseCounts(argv[++i]);
             } else {
-                std::fprintf(stderr, "usage: window_bench [--idle-seconds S] [--counts N,N,...] [--screenshot PREFIX]\n");
+                std::fprintf(stderr,
+                             "usage: window_bench [--idle-seconds S] [--counts N,N,...] [--screenshot PREFIX]\n");
                 return false;
             }
         }
@@ -436,10 +415,9 @@ public:
         return true;
     }
 
-    int OnRun() override
-    {
-        const wxString scratch = wxFileName::GetTempDir() + wxString::Format("/korvid-window-bench-%lu",
-                                                                             wxGetProcessId());
+    int OnRun() override {
+        const wxString scratch =
+            wxFileName::GetTempDir() + wxString::Format("/korvid-window-bench-%lu", wxGetProcessId());
         // The program's cache folder, with what its downloads leave there,
         // goes with the scratch folder.
         wxSetEnv("XDG_DATA_HOME", scratch + "/data");
@@ -453,15 +431,13 @@ public:
     }
 
 private:
-    wxString MakeDrive(const wxString& scratch, const wxString& name, size_t images, bool longNames)
-    {
+    wxString MakeDrive(const wxString& scratch, const wxString& name, size_t images, bool longNames) {
         const wxString root = scratch + "/" + name;
         demo_drive::Make(root.ToStdString(), images, longNames);
         return root;
     }
 
-    void Run(const wxString& scratch)
-    {
+    void Run(const wxString& scratch) {
         wxFileName::Mkdir(scratch, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
         wxFileName::Mkdir(scratch + "/empty", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
         const wxString small = MakeDrive(scratch, "small", 3, false);
@@ -492,9 +468,10 @@ private:
             bare->Destroy();
             RunUntil([] { return false; }, 0.2, 10);
         }
-        std::printf("reference: bare window idle CPU %.1f %% of a core, longest pause %.1f ms, "
-                    "200-row table drawn in %.2f ms\n",
-                    bareCpu * 100, bareGap * 1000, bareDrawMs);
+        std::printf(
+            "reference: bare window idle CPU %.1f %% of a core, longest pause %.1f ms, "
+            "200-row table drawn in %.2f ms\n",
+            bareCpu * 100, bareGap * 1000, bareDrawMs);
         std::fflush(stdout);
 
         const DriveFigures none = RunDrive(scratch + "/empty", {0, false, false, 30}, idleSeconds_);
@@ -504,23 +481,25 @@ private:
                     three.firstAnswer, three.idleCpu * 100, three.idleCpu / bareCpu, three.closeSeconds);
         std::fflush(stdout);
         const DriveFigures two = RunDrive(large, {200, true, true, 300}, idleSeconds_);
-        std::printf("200 images, long names: first answer after %.3f s (%.3f s more than no drive); table after "
-                    "%.3f s; longest pause %.0f ms = %.1fx bare\n",
-                    two.firstAnswer, two.firstAnswer - none.firstAnswer, two.tableShown, two.longestGap * 1000,
-                    two.longestGap / bareGap);
-        std::printf("200 images, long names: idle CPU %.1f %% = %.2fx bare; radio click until shown %.1f ms "
-                    "(median) = %.1fx a bare 200-row draw; close %.3f s\n",
-                    two.idleCpu * 100, two.idleCpu / bareCpu, two.clickMs, two.clickMs / bareDrawMs,
-                    two.closeSeconds);
+        std::printf(
+            "200 images, long names: first answer after %.3f s (%.3f s more than no drive); table after "
+            "%.3f s; longest pause %.0f ms = %.1fx bare\n",
+            two.firstAnswer, two.firstAnswer - none.firstAnswer, two.tableShown, two.longestGap * 1000,
+            two.longestGap / bareGap);
+        std::printf(
+            "200 images, long names: idle CPU %.1f %% = %.2fx bare; radio click until shown %.1f ms "
+            "(median) = %.1fx a bare 200-row draw; close %.3f s\n",
+            two.idleCpu * 100, two.idleCpu / bareCpu, two.clickMs, two.clickMs / bareDrawMs, two.closeSeconds);
         std::fflush(stdout);
         for (size_t count : counts_) {
             const wxString root = MakeDrive(scratch, wxString::Format("n%zu", count), count, false);
             const DriveFigures big = RunDrive(root, {count, true, false, 300}, idleSeconds_);
-            std::printf("%zu images: first answer after %.3f s; longest pause %.0f ms = %.1fx bare; table %s "
-                        "after %.3f s; idle CPU %.1f %% = %.2fx bare; close %.3f s\n",
-                        count, big.firstAnswer, big.longestGap * 1000, big.longestGap / bareGap,
-                        big.tableShown < 0 ? "NOT shown" : "shown", big.tableShown < 0 ? 300.0 : big.tableShown,
-                        big.idleCpu * 100, big.idleCpu / bareCpu, big.closeSeconds);
+            std::printf(
+                "%zu images: first answer after %.3f s; longest pause %.0f ms = %.1fx bare; table %s "
+                "after %.3f s; idle CPU %.1f %% = %.2fx bare; close %.3f s\n",
+                count, big.firstAnswer, big.longestGap * 1000, big.longestGap / bareGap,
+                big.tableShown < 0 ? "NOT shown" : "shown", big.tableShown < 0 ? 300.0 : big.tableShown,
+                big.idleCpu * 100, big.idleCpu / bareCpu, big.closeSeconds);
             std::fflush(stdout);
             wxFileName::Rmdir(root, wxPATH_RMDIR_RECURSIVE);
         }

@@ -18,13 +18,11 @@ constexpr uint64_t kDragonsLairLength = 3276790593ull;
 constexpr uint64_t kSpaceAceLength = 3803296516ull;
 constexpr size_t kBaseImages = 5;
 
-void Require(bool ok, const std::string& what)
-{
+void Require(bool ok, const std::string& what) {
     if (!ok) throw std::runtime_error(what);
 }
 
-void WriteImage(const std::string& path, const std::string& idPayload)
-{
+void WriteImage(const std::string& path, const std::string& idPayload) {
     // A fresh file: a longer one left from an earlier run would stay long.
     if (VekFileIO::FileExists(path)) VekFileIO::Delete(path);
     auto stream = VekFileStreamFactory::CreateInstance(path, VEK_OPEN_READWRITE);
@@ -43,8 +41,7 @@ void WriteImage(const std::string& path, const std::string& idPayload)
 // An ID blob whose text is not JSON, as in an encrypted licensed image.
 std::string LicensedIdPayload() { return "2LDI" + std::string("\x8f\x13\xa7\x55 sealed", 11); }
 
-std::string OlderIdPayload(uint32_t first, uint32_t second)
-{
+std::string OlderIdPayload(uint32_t first, uint32_t second) {
     std::string payload = "1LDI";
     for (uint32_t value : {first, second, uint32_t(0)}) {
         char bytes[4];
@@ -56,34 +53,31 @@ std::string OlderIdPayload(uint32_t first, uint32_t second)
 
 // A current ID blob: the disc's number and its players' numbers, as text,
 // which only the disc database turns into names.
-std::string DatabaseIdPayload(const std::string& discId, const std::string& playerIds)
-{
+std::string DatabaseIdPayload(const std::string& discId, const std::string& playerIds) {
     return "2LDI{\"d_id\": \"" + discId + "\", \"p_ids\": [" + playerIds + "]}";
 }
 
-void Stretch(const std::string& path, uint64_t length)
-{
+void Stretch(const std::string& path, uint64_t length) {
     VekFileStreamFactory::CreateInstanceFileStream(path, VEK_OPEN_READWRITE)->Truncate(length);
 }
 
 // The file name of added image `index`: numbered so that a listing shows
 // them in a predictable order, padded out to well past a column's width.
-std::string AddedImageName(size_t index, bool longName)
-{
+std::string AddedImageName(size_t index, bool longName) {
     char number[16];
     std::snprintf(number, sizeof number, "%05zu", index);
     std::string name = std::string("older_disc_") + number;
     if (longName) {
-        name += "_with_a_file_name_much_longer_than_any_column_of_the_disc_table_can_show_at_once"
-                "_so_that_it_has_to_be_shortened";
+        name +=
+            "_with_a_file_name_much_longer_than_any_column_of_the_disc_table_can_show_at_once"
+            "_so_that_it_has_to_be_shortened";
     }
     return name + ".ldimg";
 }
 
 }  // namespace
 
-void demo_drive::Make(const std::string& root, size_t images, bool longNames)
-{
+void demo_drive::Make(const std::string& root, size_t images, bool longNames) {
     VekFileIO::MkDir(root);
     VekFileIO::MkDir(root + "/korvid");
     VekFileIO::MkDir(root + "/disc");

@@ -124,9 +124,7 @@ void Say(const std::string& address, const std::string& what) {
     std::fflush(stdout);
 }
 
-double SecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 struct Board {
     std::unique_ptr<SimulatedBoard> board;
@@ -216,8 +214,7 @@ private:
     std::string NextLine(Board& b) {
         ++b.lineNumber;
         if (!lines_.empty()) return lines_[(b.lineNumber - 1) % lines_.size()];
-        return "[" + b.board->Address() + "] line " + std::to_string(b.lineNumber) +
-               ": état « prêt », disc 1/1 ✓\n";
+        return "[" + b.board->Address() + "] line " + std::to_string(b.lineNumber) + ": état « prêt », disc 1/1 ✓\n";
     }
 
     Options options_;

@@ -25,16 +25,14 @@
 
 namespace {
 
-int Usage(const char* program)
-{
+int Usage(const char* program) {
     std::fprintf(stderr, "usage: %s [--images N] [--long-names] FOLDER\n", program);
     return 2;
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     size_t images = 5;
     bool longNames = false;
     std::string root;
@@ -59,8 +57,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "make-demo-drive: %s\n", e.what());
         return 1;
     }
-    std::printf("%s is a Korvid drive with %zu disc images; from the source folder, try:\n"
-                "  KORVID_DRIVE_ROOTS=%s scripts/run\n",
-                root.c_str(), images < 5 ? size_t(5) : images, root.c_str());
+    std::printf(
+        "%s is a Korvid drive with %zu disc images; from the source folder, try:\n"
+        "  KORVID_DRIVE_ROOTS=%s scripts/run\n",
+        root.c_str(), images < 5 ? size_t(5) : images, root.c_str());
     return 0;
 }

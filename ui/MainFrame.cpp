@@ -23,18 +23,16 @@ namespace {
 
 const char kNoDriveMessage[] = "No USB disk is inserted or worker thread is still gathering data";
 
-std::wstring DiscFolderOf(const std::wstring& root)
-{
+std::wstring DiscFolderOf(const std::wstring& root) {
     const bool endsWithSeparator = !root.empty() && (root.back() == L'/' || root.back() == L'\\');
     return root + (endsWithSeparator ? L"disc" : L"/disc");
 }
 
 }  // namespace
 
-MainFrame::MainFrame(IManager* manager, IUpdater* updater, IUpdateDrawer* drawer, IVersion* version,
-                     IConfig* config, IWorker* worker, wxWindow* parent)
-    : MainFrameBase(parent, wxID_ANY, "Korvid Manager", wxDefaultPosition,
-                    wxSize(kDefaultWidth, kDefaultHeight),
+MainFrame::MainFrame(IManager* manager, IUpdater* updater, IUpdateDrawer* drawer, IVersion* version, IConfig* config,
+                     IWorker* worker, wxWindow* parent)
+    : MainFrameBase(parent, wxID_ANY, "Korvid Manager", wxDefaultPosition, wxSize(kDefaultWidth, kDefaultHeight),
                     wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL),
       wxTimer(),
       config_(config),
@@ -48,12 +46,13 @@ MainFrame::MainFrame(IManager* manager, IUpdater* updater, IUpdateDrawer* drawer
                          m_installGauge, m_rightSizer},
                         drawer),
       statusLine_({m_statusPanel, m_statusText, m_frameSizer}, updater, worker),
-      sideBar_({m_sideBar, m_sideBarSizer}, manager, worker, [this](wxMouseEvent& event) { OnSidebarLeftClick(event); }),
+      sideBar_({m_sideBar, m_sideBarSizer}, manager, worker,
+               [this](wxMouseEvent& event) { OnSidebarLeftClick(event); }),
       boardLog_({m_deviceLogPanel, m_deviceLogText, m_rightSizer}, manager, worker),
-      discTable_({m_discPanel, m_discGrid, m_saveChangesButton, m_rightSizer}, manager,
-                 [this](wxCommandEvent& event) { OnRadioButtonChanged(event); },
-                 [this](wxCommandEvent& event) { OnCheckboxChanged(event); })
-{
+      discTable_(
+          {m_discPanel, m_discGrid, m_saveChangesButton, m_rightSizer}, manager,
+          [this](wxCommandEvent& event) { OnRadioButtonChanged(event); },
+          [this](wxCommandEvent& event) { OnCheckboxChanged(event); }) {
     lastRefresh_ = Now();
     SetKorvidWindowIcon(*this);
     // Every tick of the 1 ms timer ends in an idle pass, and by default the
@@ -92,8 +91,7 @@ MainFrame::~MainFrame() { Stop(); }
 
 uint32_t MainFrame::Now() { return VekTimerUtil::RefreshTimer(); }
 
-void MainFrame::OpenFolderInFileBrowser(const std::wstring& folder)
-{
+void MainFrame::OpenFolderInFileBrowser(const std::wstring& folder) {
     // The opener may fail after this window is gone; then nobody is told.
     const wxWeakRef<wxWindow> window(static_cast<wxWindow*>(this));
     IWorker* worker = worker_;
@@ -108,8 +106,7 @@ void MainFrame::LogError(const std::exception& e) { worker_->LogError(e.what());
 
 // --- polling ---
 
-void MainFrame::Notify()
-{
+void MainFrame::Notify() {
     // An exception must not leave the toolkit's timer callback: it would end
     // the program. It is shown in the error drawer like any other error.
     try {
@@ -129,8 +126,7 @@ void MainFrame::Notify()
     }
 }
 
-bool MainFrame::SendIdleEvents(wxIdleEvent& event)
-{
+bool MainFrame::SendIdleEvents(wxIdleEvent& event) {
     const uint32_t now = VekTimerUtil::RefreshTimer();
     if (!idleWalked_ || VekTimerUtil::ElapsedBetween(lastIdleWalk_, now) >= kIdleWalkMs) {
         idleWalked_ = true;
@@ -142,8 +138,7 @@ bool MainFrame::SendIdleEvents(wxIdleEvent& event)
     return false;
 }
 
-void MainFrame::PollingPass()
-{
+void MainFrame::PollingPass() {
     UpdateDrawerView::Values drawer;
     WithUpdaterErrorsLogged([&] {
         drawer = updateDrawerView_.Read();
@@ -182,8 +177,7 @@ void MainFrame::PollingPass()
 // costs only the update areas: the drives, the boards and the errors are
 // still drawn in the same pass.
 template <typename Step>
-void MainFrame::WithUpdaterErrorsLogged(Step step)
-{
+void MainFrame::WithUpdaterErrorsLogged(Step step) {
     try {
         step();
     } catch (const std::exception& e) {
@@ -191,8 +185,7 @@ void MainFrame::WithUpdaterErrorsLogged(Step step)
     }
 }
 
-void MainFrame::ApplySelection(uint32_t selectionChecksum)
-{
+void MainFrame::ApplySelection(uint32_t selectionChecksum) {
     if (selectionChecksum == drawnSelectionChecksum_) {
         return;
     }
@@ -204,8 +197,7 @@ void MainFrame::ApplySelection(uint32_t selectionChecksum)
     drawnSelectionChecksum_ = selectionChecksum;
 }
 
-void MainFrame::ApplyMenuState()
-{
+void MainFrame::ApplyMenuState() {
     const bool enabled = !manager_->GetSelectedDrivePath().empty();
     if (enabled != openMenuEnabled_) {
         m_menubar->Enable(kMenuOpenDiscFolder, enabled);
@@ -215,8 +207,7 @@ void MainFrame::ApplyMenuState()
 
 // The log of a board that is no longer shown would otherwise be lost to the
 // user: it goes to the clipboard before the sidebar shows the new selection.
-void MainFrame::RefreshSideBar()
-{
+void MainFrame::RefreshSideBar() {
     boardLog_.HandOverIfLeft(manager_->GetSelectedIp());
     sideBar_.Refresh();
     // The placeholders of the layout went with the first rebuild.
@@ -229,8 +220,7 @@ void MainFrame::RefreshSideBar()
 
 // --- handlers ---
 
-void MainFrame::MainFrameBaseOnClose(wxCloseEvent& event)
-{
+void MainFrame::MainFrameBaseOnClose(wxCloseEvent& event) {
     // A forced close (for the restart into a manager update) is not asked
     // about.
     if (event.CanVeto() && !SettleUnsavedChanges()) {
@@ -242,29 +232,22 @@ void MainFrame::MainFrameBaseOnClose(wxCloseEvent& event)
     event.Skip();
 }
 
-int MainFrame::AskToSaveChanges(const std::wstring& root)
-{
-    wxMessageDialog question(this, "Save your changes to the Korvid drive at " + wxString(root) + "?",
-                             "Korvid Manager", wxYES_NO | wxCANCEL | wxICON_QUESTION);
+int MainFrame::AskToSaveChanges(const std::wstring& root) {
+    wxMessageDialog question(this, "Save your changes to the Korvid drive at " + wxString(root) + "?", "Korvid Manager",
+                             wxYES_NO | wxCANCEL | wxICON_QUESTION);
     question.SetYesNoCancelLabels("Save", "Discard", "Cancel");
     return question.ShowModal();
 }
 
-bool MainFrame::SettleUnsavedChanges()
-{
+bool MainFrame::SettleUnsavedChanges() {
     try {
         if (!discTable_.HasUnsavedChanges()) {
             return true;
         }
         switch (AskToSaveChanges(manager_->GetSelectedDrivePath())) {
-        case wxID_YES:
-            discTable_.SaveChanges();
-            return true;
-        case wxID_NO:
-            discTable_.DiscardChanges();
-            return true;
-        default:
-            return false;
+            case wxID_YES: discTable_.SaveChanges(); return true;
+            case wxID_NO: discTable_.DiscardChanges(); return true;
+            default: return false;
         }
     } catch (const std::exception& e) {
         LogError(e);
@@ -274,8 +257,7 @@ bool MainFrame::SettleUnsavedChanges()
 
 void MainFrame::OnMenuOpen(wxCommandEvent& event) { OnOpenDiscFolder(event); }
 
-void MainFrame::OnOpenDiscFolder(wxCommandEvent&)
-{
+void MainFrame::OnOpenDiscFolder(wxCommandEvent&) {
     try {
         const std::wstring root = manager_->GetSelectedDrivePath();
         // Without a drive there is no disc folder; "/disc" would name some
@@ -289,8 +271,7 @@ void MainFrame::OnOpenDiscFolder(wxCommandEvent&)
     }
 }
 
-void MainFrame::OnCheckedShowAdvanced(wxCommandEvent& event)
-{
+void MainFrame::OnCheckedShowAdvanced(wxCommandEvent& event) {
     config_->SetShowAdvanced(event.IsChecked());
     discTable_.MarkStale();
 }
@@ -299,18 +280,15 @@ void MainFrame::OnErrorExpand(wxMouseEvent&) { errorDrawer_.ToggleExpanded(); }
 
 void MainFrame::OnClearErrors(wxCommandEvent&) { errorDrawer_.Clear(); }
 
-void MainFrame::OnExpandLeftClick(wxMouseEvent&)
-{
+void MainFrame::OnExpandLeftClick(wxMouseEvent&) {
     WithUpdaterErrorsLogged([&] { updateDrawerView_.OnExpandClicked(); });
 }
 
-void MainFrame::OnUpdateClicked(wxMouseEvent&)
-{
+void MainFrame::OnUpdateClicked(wxMouseEvent&) {
     WithUpdaterErrorsLogged([&] { updateDrawerView_.OnUpdateClicked(); });
 }
 
-void MainFrame::OnInstallCanceled(wxMouseEvent&)
-{
+void MainFrame::OnInstallCanceled(wxMouseEvent&) {
     WithUpdaterErrorsLogged([&] { updateDrawerView_.OnInstallCanceled(); });
 }
 
@@ -318,8 +296,7 @@ void MainFrame::OnCopyLog(wxCommandEvent&) { boardLog_.CopyToClipboard(); }
 
 // A drive is chosen through the facade alone; choosing another board also
 // starts the board log over for it.
-void MainFrame::OnSidebarLeftClick(wxMouseEvent& event)
-{
+void MainFrame::OnSidebarLeftClick(wxMouseEvent& event) {
     const auto* entry = dynamic_cast<const SidebarEventData*>(event.GetEventUserData());
     if (!entry) {
         return;
@@ -344,22 +321,19 @@ void MainFrame::OnSidebarLeftClick(wxMouseEvent& event)
     }
 }
 
-void MainFrame::OnRadioButtonChanged(wxCommandEvent& event)
-{
+void MainFrame::OnRadioButtonChanged(wxCommandEvent& event) {
     if (const auto* data = dynamic_cast<const EventData*>(event.GetEventUserData())) {
         discTable_.ChooseStartupDisc(data->fileName);
     }
 }
 
-void MainFrame::OnCheckboxChanged(wxCommandEvent& event)
-{
+void MainFrame::OnCheckboxChanged(wxCommandEvent& event) {
     if (const auto* data = dynamic_cast<const EventData*>(event.GetEventUserData())) {
         discTable_.ChangeEntry(*data, event.IsChecked());
     }
 }
 
-void MainFrame::OnSaveChanges(wxCommandEvent&)
-{
+void MainFrame::OnSaveChanges(wxCommandEvent&) {
     try {
         discTable_.SaveChanges();
     } catch (const std::exception& e) {

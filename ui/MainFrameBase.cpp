@@ -8,41 +8,31 @@
 
 namespace {
 
-wxColour SystemColour(wxSystemColour which)
-{
-    return wxSystemSettings::GetColour(which);
-}
+wxColour SystemColour(wxSystemColour which) { return wxSystemSettings::GetColour(which); }
 
-wxPanel* NewPanel(wxWindow* parent, wxSystemColour background)
-{
+wxPanel* NewPanel(wxWindow* parent, wxSystemColour background) {
     auto* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
     panel->SetBackgroundColour(SystemColour(background));
     return panel;
 }
 
-wxStaticText* NewText(wxWindow* parent, const wxString& label)
-{
+wxStaticText* NewText(wxWindow* parent, const wxString& label) {
     auto* text = new wxStaticText(parent, wxID_ANY, label);
     text->Wrap(-1);
     return text;
 }
 
-wxStaticBitmap* NewEmptyBitmap(wxWindow* parent)
-{
-    return new wxStaticBitmap(parent, wxID_ANY, wxNullBitmap);
-}
+wxStaticBitmap* NewEmptyBitmap(wxWindow* parent) { return new wxStaticBitmap(parent, wxID_ANY, wxNullBitmap); }
 
 // A panel is laid out and sized to its sizer before its parent's sizer sees
 // it, so the parent starts from the panel's real minimum size.
-void SetAndFit(wxWindow* window, wxSizer* sizer)
-{
+void SetAndFit(wxWindow* window, wxSizer* sizer) {
     window->SetSizer(sizer);
     window->Layout();
     sizer->Fit(window);
 }
 
-wxScrolled<wxPanel>* NewScrolledPanel(wxWindow* parent)
-{
+wxScrolled<wxPanel>* NewScrolledPanel(wxWindow* parent) {
     auto* panel = new wxScrolled<wxPanel>(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL);
     panel->SetScrollRate(5, 5);
     panel->SetBackgroundColour(SystemColour(wxSYS_COLOUR_3DLIGHT));
@@ -51,17 +41,13 @@ wxScrolled<wxPanel>* NewScrolledPanel(wxWindow* parent)
 
 // The height of a line of text in the window's font, with the frame a
 // progress bar draws around it.
-int GaugeHeight(wxWindow* gauge)
-{
-    return gauge->GetCharHeight() + 4;
-}
+int GaugeHeight(wxWindow* gauge) { return gauge->GetCharHeight() + 4; }
 
-} // namespace
+}  // namespace
 
-MainFrameBase::MainFrameBase(wxWindow* parent, wxWindowID id, const wxString& title,
-                             const wxPoint& pos, const wxSize& size, long style)
-    : wxFrame(parent, id, title, pos, size, style)
-{
+MainFrameBase::MainFrameBase(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+                             const wxSize& size, long style)
+    : wxFrame(parent, id, title, pos, size, style) {
     SetSizeHints(wxSize(900, 450), wxDefaultSize);
     BuildMenu();
 
@@ -78,26 +64,22 @@ MainFrameBase::MainFrameBase(wxWindow* parent, wxWindowID id, const wxString& ti
     ConnectEvents();
 }
 
-MainFrameBase::~MainFrameBase()
-{
+MainFrameBase::~MainFrameBase() {
     // The children outlive this part of the object; no event of theirs may
     // reach a handler of an object that is half destroyed.
     DisconnectEvents();
 }
 
-void MainFrameBase::BuildMenu()
-{
+void MainFrameBase::BuildMenu() {
     m_menubar = new wxMenuBar(0);
     m_menuFile = new wxMenu();
-    m_menuFile->Append(new wxMenuItem(m_menuFile, kMenuOpenDiscFolder,
-                                      "&Open disc folder\tCtrl-O",
-                                      wxEmptyString, wxITEM_NORMAL));
+    m_menuFile->Append(
+        new wxMenuItem(m_menuFile, kMenuOpenDiscFolder, "&Open disc folder\tCtrl-O", wxEmptyString, wxITEM_NORMAL));
     m_menubar->Append(m_menuFile, "File");
     SetMenuBar(m_menubar);
 }
 
-wxScrolled<wxPanel>* MainFrameBase::BuildSideBar()
-{
+wxScrolled<wxPanel>* MainFrameBase::BuildSideBar() {
     m_sideBar = NewScrolledPanel(this);
     m_sideBar->SetMinSize(wxSize(200, -1));
 
@@ -123,8 +105,7 @@ wxScrolled<wxPanel>* MainFrameBase::BuildSideBar()
     return m_sideBar;
 }
 
-wxBoxSizer* MainFrameBase::BuildRightColumn()
-{
+wxBoxSizer* MainFrameBase::BuildRightColumn() {
     m_rightSizer = new wxBoxSizer(wxVERTICAL);
     m_rightSizer->Add(BuildErrorDrawer(), 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 5);
     m_rightSizer->Add(BuildUpdateDrawer(), 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 5);
@@ -134,8 +115,7 @@ wxBoxSizer* MainFrameBase::BuildRightColumn()
     return m_rightSizer;
 }
 
-wxPanel* MainFrameBase::BuildErrorDrawer()
-{
+wxPanel* MainFrameBase::BuildErrorDrawer() {
     m_errorDrawer = NewPanel(this, wxSYS_COLOUR_3DLIGHT);
     auto* drawerSizer = new wxBoxSizer(wxVERTICAL);
 
@@ -160,8 +140,7 @@ wxPanel* MainFrameBase::BuildErrorDrawer()
     return m_errorDrawer;
 }
 
-wxPanel* MainFrameBase::BuildUpdateDrawer()
-{
+wxPanel* MainFrameBase::BuildUpdateDrawer() {
     m_updateDrawer = NewPanel(this, wxSYS_COLOUR_3DLIGHT);
     m_updateDrawerSizer = new wxBoxSizer(wxHORIZONTAL);
 
@@ -176,8 +155,7 @@ wxPanel* MainFrameBase::BuildUpdateDrawer()
     return m_updateDrawer;
 }
 
-wxPanel* MainFrameBase::BuildInstallPanel()
-{
+wxPanel* MainFrameBase::BuildInstallPanel() {
     m_installPanel = NewPanel(this, wxSYS_COLOUR_3DLIGHT);
     auto* rowSizer = new wxBoxSizer(wxHORIZONTAL);
 
@@ -201,8 +179,7 @@ wxPanel* MainFrameBase::BuildInstallPanel()
     return m_installPanel;
 }
 
-wxScrolled<wxPanel>* MainFrameBase::BuildDiscPanel()
-{
+wxScrolled<wxPanel>* MainFrameBase::BuildDiscPanel() {
     m_discPanel = NewScrolledPanel(this);
     auto* panelSizer = new wxBoxSizer(wxVERTICAL);
 
@@ -237,8 +214,7 @@ wxScrolled<wxPanel>* MainFrameBase::BuildDiscPanel()
     return m_discPanel;
 }
 
-wxPanel* MainFrameBase::BuildDeviceLogPanel()
-{
+wxPanel* MainFrameBase::BuildDeviceLogPanel() {
     m_deviceLogPanel = NewPanel(this, wxSYS_COLOUR_3DLIGHT);
     auto* panelSizer = new wxBoxSizer(wxVERTICAL);
 
@@ -257,8 +233,7 @@ wxPanel* MainFrameBase::BuildDeviceLogPanel()
     return m_deviceLogPanel;
 }
 
-wxPanel* MainFrameBase::BuildStatusPanel()
-{
+wxPanel* MainFrameBase::BuildStatusPanel() {
     m_statusPanel = NewPanel(this, wxSYS_COLOUR_3DLIGHT);
     auto* rowSizer = new wxBoxSizer(wxHORIZONTAL);
     m_statusText = NewText(m_statusPanel, "Put some schlop here");
@@ -267,8 +242,7 @@ wxPanel* MainFrameBase::BuildStatusPanel()
     return m_statusPanel;
 }
 
-void MainFrameBase::ConnectEvents()
-{
+void MainFrameBase::ConnectEvents() {
     Bind(wxEVT_CLOSE_WINDOW, &MainFrameBase::MainFrameBaseOnClose, this);
     Bind(wxEVT_MENU, &MainFrameBase::OnMenuOpen, this, kMenuOpenDiscFolder);
     m_errorExpandBitmap->Bind(wxEVT_LEFT_DOWN, &MainFrameBase::OnErrorExpand, this);
@@ -284,8 +258,7 @@ void MainFrameBase::ConnectEvents()
     m_copyLogButton->Bind(wxEVT_BUTTON, &MainFrameBase::OnCopyLog, this);
 }
 
-void MainFrameBase::DisconnectEvents()
-{
+void MainFrameBase::DisconnectEvents() {
     Unbind(wxEVT_CLOSE_WINDOW, &MainFrameBase::MainFrameBaseOnClose, this);
     Unbind(wxEVT_MENU, &MainFrameBase::OnMenuOpen, this, kMenuOpenDiscFolder);
     m_errorExpandBitmap->Unbind(wxEVT_LEFT_DOWN, &MainFrameBase::OnErrorExpand, this);

@@ -30,8 +30,8 @@ public:
     // Id of the File menu's "Open disc folder" item (Ctrl+O).
     static constexpr int kMenuOpenDiscFolder = 5000;
 
-    MainFrameBase(wxWindow* parent, wxWindowID id, const wxString& title,
-                  const wxPoint& pos, const wxSize& size, long style);
+    MainFrameBase(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
+                  long style);
     ~MainFrameBase() override;
 
     MainFrameBase(const MainFrameBase&) = delete;

@@ -9,8 +9,7 @@
 
 namespace {
 
-std::string FailureMessage(const wxString& folder)
-{
+std::string FailureMessage(const wxString& folder) {
     return "Unable to open folder: " + std::string(folder.utf8_str().data());
 }
 
@@ -20,12 +19,9 @@ std::string FailureMessage(const wxString& folder)
 class OpenerProcess : public wxProcess {
 public:
     OpenerProcess(std::string message, std::function<void(const std::string&)> onFailure)
-        : message_(std::move(message)), onFailure_(std::move(onFailure))
-    {
-    }
+        : message_(std::move(message)), onFailure_(std::move(onFailure)) {}
 
-    void OnTerminate(int, int status) override
-    {
+    void OnTerminate(int, int status) override {
         if (status != 0 && onFailure_) {
             onFailure_(message_);
         }
@@ -42,8 +38,7 @@ private:
 // xdg-open hands the folder to whatever file browser the desktop prefers.
 // The folder goes over as one argument, never through a shell, so no name
 // can change what is run.
-void ui_open_folder(const std::wstring& folder, std::function<void(const std::string& message)> onFailure)
-{
+void ui_open_folder(const std::wstring& folder, std::function<void(const std::string& message)> onFailure) {
     const wxString path(folder);
     const std::string message = FailureMessage(path);
     // The browser reports nothing useful about a folder that is not there.

@@ -15,16 +15,14 @@
 
 namespace {
 
-std::string FailureMessage(const std::wstring& folder)
-{
+std::string FailureMessage(const std::wstring& folder) {
     return "Unable to open folder: " + std::string(wxString(folder).utf8_str().data());
 }
 
 // The shell's own form of the folder: backslashes only, and one at the end.
 // A name ending in a backslash can only be a folder, so even if a file took
 // the folder's place after the check below, "open" would not run it.
-std::wstring ShellFolderPath(const std::wstring& folder)
-{
+std::wstring ShellFolderPath(const std::wstring& folder) {
     std::wstring path;
     for (wchar_t c : folder) {
         const wchar_t s = c == L'/' ? L'\\' : c;
@@ -41,8 +39,7 @@ std::wstring ShellFolderPath(const std::wstring& folder)
     return path;
 }
 
-bool IsFolder(const std::wstring& path)
-{
+bool IsFolder(const std::wstring& path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
@@ -51,8 +48,7 @@ bool IsFolder(const std::wstring& path)
 
 // The shell shows the folder in the user's file browser. ShellExecuteW
 // answers at once whether that worked, so onFailure is never needed here.
-void ui_open_folder(const std::wstring& folder, std::function<void(const std::string& message)>)
-{
+void ui_open_folder(const std::wstring& folder, std::function<void(const std::string& message)>) {
     const std::string message = FailureMessage(folder);
     const std::wstring path = ShellFolderPath(folder);
     // The browser reports nothing useful about a folder that is not there.

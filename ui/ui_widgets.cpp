@@ -11,8 +11,7 @@ namespace {
 const char kExpandedPic[] = "manager_pics/expanded.png";
 const char kCollapsedPic[] = "manager_pics/collapsed.png";
 
-wxBitmap LoadPicture(const wxString& path)
-{
+wxBitmap LoadPicture(const wxString& path) {
     wxLogNull quiet;
     wxBitmap bitmap;
     bitmap.LoadFile(path, wxBITMAP_TYPE_ANY);
@@ -23,8 +22,7 @@ wxBitmap LoadPicture(const wxString& path)
 
 wxColour SystemColour(wxSystemColour which) { return wxSystemSettings::GetColour(which); }
 
-wxString FromUtf8Lenient(const std::string& text)
-{
+wxString FromUtf8Lenient(const std::string& text) {
     wxString valid = wxString::FromUTF8(text.data(), text.size());
     if (!valid.empty() || text.empty()) {
         return valid;
@@ -51,28 +49,24 @@ wxString FromUtf8Lenient(const std::string& text)
     return wxString(out);
 }
 
-wxStaticText* NewLabel(wxWindow* parent, wxWindowID id, const wxString& text)
-{
+wxStaticText* NewLabel(wxWindow* parent, wxWindowID id, const wxString& text) {
     auto* label = new wxStaticText(parent, id, wxControl::EscapeMnemonics(text));
     label->Wrap(-1);
     return label;
 }
 
-void SetAndFit(wxWindow* window, wxSizer* sizer)
-{
+void SetAndFit(wxWindow* window, wxSizer* sizer) {
     window->SetSizer(sizer);
     window->Layout();
     sizer->Fit(window);
 }
 
-void ScrollingLayout(wxWindow* panel)
-{
+void ScrollingLayout(wxWindow* panel) {
     panel->FitInside();
     panel->Layout();
 }
 
-bool SetImageConditional(wxStaticBitmap* bitmap, const wxString& path)
-{
+bool SetImageConditional(wxStaticBitmap* bitmap, const wxString& path) {
     if (!VekFileIO::FileExists(path.ToStdWstring())) {
         return false;
     }
@@ -84,8 +78,7 @@ bool SetImageConditional(wxStaticBitmap* bitmap, const wxString& path)
     return true;
 }
 
-wxStaticBitmap* LoadImageConditional(wxWindow* parent, wxWindowID id, const wxString& path)
-{
+wxStaticBitmap* LoadImageConditional(wxWindow* parent, wxWindowID id, const wxString& path) {
     if (!VekFileIO::FileExists(path.ToStdWstring())) {
         return nullptr;
     }
@@ -96,7 +89,6 @@ wxStaticBitmap* LoadImageConditional(wxWindow* parent, wxWindowID id, const wxSt
     return new wxStaticBitmap(parent, id, picture, wxDefaultPosition, wxDefaultSize, 0);
 }
 
-void ShowExpandPicture(wxStaticBitmap* bitmap, bool expanded)
-{
+void ShowExpandPicture(wxStaticBitmap* bitmap, bool expanded) {
     SetImageConditional(bitmap, expanded ? kExpandedPic : kCollapsedPic);
 }

@@ -11,17 +11,15 @@ namespace {
 
 const int kIconSizes[] = {16, 32, 48, 128};
 
-void EnsurePngHandler()
-{
+void EnsurePngHandler() {
     if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) {
         wxImage::AddHandler(new wxPNGHandler);
     }
 }
 
-} // namespace
+}  // namespace
 
-wxIconBundle LoadKorvidWindowIcons(const wxString& picturesFolder)
-{
+wxIconBundle LoadKorvidWindowIcons(const wxString& picturesFolder) {
     EnsurePngHandler();
     wxIconBundle bundle;
     for (int size : kIconSizes) {

@@ -85,7 +85,8 @@ void Collect(const std::wstring& root, const std::wstring& relative, StagedTree&
     for (const Entry& e : List(here)) {
         const std::wstring rel = relative.empty() ? e.name : relative + L"/" + e.name;
         // The reader never makes links; one here was put by someone else.
-        if (vek_is_link(Join(root, rel))) throw std::runtime_error("Link in the way of filename inside .zip file: " + Narrow(rel));
+        if (vek_is_link(Join(root, rel)))
+            throw std::runtime_error("Link in the way of filename inside .zip file: " + Narrow(rel));
         if (e.folder) {
             tree.folders.push_back(rel);
             Collect(root, rel, tree);
@@ -152,7 +153,8 @@ public:
         Step step{target, std::wstring(), false};
         if (vek_is_link(target) || vek_file_exists(target)) {
             step.backup = Join(Join(staging_, L"old"), std::to_wstring(steps_.size()));
-            if (!vek_move(step.backup, target)) throw std::runtime_error("Unable to move " + Narrow(rel) + " into place");
+            if (!vek_move(step.backup, target))
+                throw std::runtime_error("Unable to move " + Narrow(rel) + " into place");
         }
         steps_.push_back(step);
         if (!vek_move(target, Join(Join(staging_, L"new"), rel))) {

@@ -54,8 +54,8 @@ bool DownloadResume::Parse(const std::string& text, DownloadResume& record) {
 
 std::string DownloadResume::Serialize() const {
     if (!FitsOnALine(url) || !FitsOnALine(sha512) || !FitsOnALine(validator) || length < 0) return std::string();
-    return std::string(kKeys[0]) + " " + url + "\n" + kKeys[1] + " " + std::to_string(length) + "\n" + kKeys[2] +
-           " " + sha512 + "\n" + kKeys[3] + " " + validator + "\n";
+    return std::string(kKeys[0]) + " " + url + "\n" + kKeys[1] + " " + std::to_string(length) + "\n" + kKeys[2] + " " +
+           sha512 + "\n" + kKeys[3] + " " + validator + "\n";
 }
 
 bool DownloadResume::Load(IFileUtil* files, const std::wstring& path, DownloadResume& record) {
@@ -75,8 +75,7 @@ bool DownloadResume::Save(IFileUtil* files, const std::wstring& path) const {
     try {
         std::shared_ptr<IBlockingStream> file = files->Create(path);
         if (file->Write(text.data(), static_cast<uint32_t>(text.size())) == text.size()) return true;
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     // A record cut short must not stay to be misread.
     Remove(files, path);
     return false;

@@ -52,23 +52,12 @@ Downloader::Downloader(IBlockingStream* output, const std::string& url, const st
 
 void Downloader::Think() {
     switch (state_) {
-        case 0:
-            Connect();
-            break;
-        case 1:
-            WaitConnect();
-            break;
-        case 2:
-            SendRequest();
-            break;
-        case 3:
-            ReadHeaders();
-            break;
-        case 4:
-            ReceiveSlice();
-            break;
-        default:
-            break;
+        case 0: Connect(); break;
+        case 1: WaitConnect(); break;
+        case 2: SendRequest(); break;
+        case 3: ReadHeaders(); break;
+        case 4: ReceiveSlice(); break;
+        default: break;
     }
 }
 
@@ -111,14 +100,9 @@ bool Downloader::LookUp() {
         Progress();
     }
     switch (lookup_->Poll(address_)) {
-        case VEK_LOOKUP_DONE:
-            lookup_.reset();
-            return true;
-        case VEK_LOOKUP_FAILED:
-            throw std::runtime_error("Error connecting to host : " + host_);
-        default:
-            CheckStall();
-            return false;
+        case VEK_LOOKUP_DONE: lookup_.reset(); return true;
+        case VEK_LOOKUP_FAILED: throw std::runtime_error("Error connecting to host : " + host_);
+        default: CheckStall(); return false;
     }
 }
 

@@ -4,50 +4,36 @@
 #include "updater/IUpdater.h"
 #include "updater/IUpdaterState.h"
 
-std::shared_ptr<IUpdateDrawer> UpdateDrawer::GetInstance(IUpdater* updater, IUpdaterState* state, IConfig* config)
-{
+std::shared_ptr<IUpdateDrawer> UpdateDrawer::GetInstance(IUpdater* updater, IUpdaterState* state, IConfig* config) {
     return std::shared_ptr<IUpdateDrawer>(new UpdateDrawer(updater, state, config), VekDeleter::deleter());
 }
 
 UpdateDrawer::UpdateDrawer(IUpdater* updater, IUpdaterState* state, IConfig* config)
-    : updater_(updater), state_(state), config_(config)
-{
-}
+    : updater_(updater), state_(state), config_(config) {}
 
 void UpdateDrawer::DeleteInstance() { delete this; }
 
 UpdateStatus UpdateDrawer::ManagerStatus() { return updater_->GetUpdateStatus(UPDATE_PACKAGE_MANAGER); }
 
-std::string UpdateDrawer::UpdateStatusToString(UpdateStatus status)
-{
+std::string UpdateDrawer::UpdateStatusToString(UpdateStatus status) {
     switch (status) {
-    case UPDATE_STATUS_CHECKING:
-        return "checking";
-    case UPDATE_STATUS_UNAVAILABLE:
-        return "unavailable";
-    case UPDATE_STATUS_AVAILABLE:
-        return "available";
-    case UPDATE_STATUS_DOWNLOADING:
-        return "downloading";
-    case UPDATE_STATUS_DOWNLOADED:
-        return "downloaded (needs restart)";
-    case UPDATE_STATUS_INSTALLING:
-        return "installing";
-    case UPDATE_STATUS_INSTALLED:
-        return "installed";
-    default:
-        return "error";
+        case UPDATE_STATUS_CHECKING: return "checking";
+        case UPDATE_STATUS_UNAVAILABLE: return "unavailable";
+        case UPDATE_STATUS_AVAILABLE: return "available";
+        case UPDATE_STATUS_DOWNLOADING: return "downloading";
+        case UPDATE_STATUS_DOWNLOADED: return "downloaded (needs restart)";
+        case UPDATE_STATUS_INSTALLING: return "installing";
+        case UPDATE_STATUS_INSTALLED: return "installed";
+        default: return "error";
     }
 }
 
-bool UpdateDrawer::IsVisibleHelper(UpdateStatus status)
-{
+bool UpdateDrawer::IsVisibleHelper(UpdateStatus status) {
     return status == UPDATE_STATUS_AVAILABLE || status == UPDATE_STATUS_DOWNLOADING ||
            status == UPDATE_STATUS_INSTALLING;
 }
 
-bool UpdateDrawer::IsInstallActiveHelper(UpdatePackage package)
-{
+bool UpdateDrawer::IsInstallActiveHelper(UpdatePackage package) {
     const UpdateStatus status = updater_->GetUpdateStatus(package);
     return status == UPDATE_STATUS_DOWNLOADING || status == UPDATE_STATUS_INSTALLING;
 }
@@ -56,8 +42,7 @@ bool UpdateDrawer::IsInstallActiveHelper(UpdatePackage package)
 // or failed, unless a drive can be updated.
 bool UpdateDrawer::IsVisible() { return IsVisibleHelper(ManagerStatus()) || updater_->IsDriveUpdateAvailable(); }
 
-std::string UpdateDrawer::GetText()
-{
+std::string UpdateDrawer::GetText() {
     const UpdateStatus status = ManagerStatus();
     std::string text;
     if (IsExpanded()) {
@@ -78,8 +63,7 @@ std::string UpdateDrawer::GetText()
 
 // The install row also follows a drive update, whose extraction takes a
 // while and can be cancelled.
-bool UpdateDrawer::IsInstallActive()
-{
+bool UpdateDrawer::IsInstallActive() {
     if (IsInstallActiveHelper(UPDATE_PACKAGE_MANAGER)) {
         return true;
     }
@@ -109,8 +93,7 @@ bool UpdateDrawer::IsRestartNeeded() { return ManagerStatus() == UPDATE_STATUS_D
 
 bool UpdateDrawer::IsDownloadActive() { return !DownloadingWhat().empty(); }
 
-std::string UpdateDrawer::DownloadingWhat()
-{
+std::string UpdateDrawer::DownloadingWhat() {
     if (ManagerStatus() == UPDATE_STATUS_DOWNLOADING) {
         return "Korvid Manager update";
     }
@@ -121,8 +104,7 @@ std::string UpdateDrawer::DownloadingWhat()
 }
 
 // Whole percents, cut off as the gauge cuts them.
-std::string UpdateDrawer::GetDownloadText()
-{
+std::string UpdateDrawer::GetDownloadText() {
     const std::string what = DownloadingWhat();
     if (what.empty()) {
         return what;

@@ -98,12 +98,9 @@ UpdateStatus Updater::GetUpdateStatus(UpdatePackage package) {
         switch (download->state) {
             case DOWNLOAD_TRANSFERRING:
             case DOWNLOAD_TRANSFERRED:
-            case DOWNLOAD_VERIFIED:
-                return UPDATE_STATUS_DOWNLOADING;
-            case DOWNLOAD_FAILED:
-                return UPDATE_STATUS_ERROR;
-            default:
-                throw std::runtime_error("Unknown download state");
+            case DOWNLOAD_VERIFIED: return UPDATE_STATUS_DOWNLOADING;
+            case DOWNLOAD_FAILED: return UPDATE_STATUS_ERROR;
+            default: throw std::runtime_error("Unknown download state");
         }
     }
     if (package == UPDATE_PACKAGE_MANAGER) {
@@ -233,11 +230,8 @@ void Updater::ThinkDownload(UpdatePackage package) {
             }
             break;
         case DOWNLOAD_TRANSFERRING:
-        case DOWNLOAD_TRANSFERRED:
-            services_->util->ThinkDownloader(download);
-            break;
-        default:
-            break;
+        case DOWNLOAD_TRANSFERRED: services_->util->ThinkDownloader(download); break;
+        default: break;
     }
 }
 
@@ -245,16 +239,12 @@ void Updater::ThinkHelper(const std::wstring& key) {
     InstallState* install = services_->state->FindInstall(key);
     if (!install) return;
     switch (install->state) {
-        case INSTALL_PENDING:
-            ThinkPendingInstall(key, install);
-            break;
+        case INSTALL_PENDING: ThinkPendingInstall(key, install); break;
         case INSTALL_EXTRACTED:
             if (key.empty()) break;  // the manager's update waits for the exit
             FinishDriveInstall(key);
             break;
-        default:
-            DropInstall(key);
-            break;
+        default: DropInstall(key); break;
     }
 }
 
@@ -315,8 +305,8 @@ void Updater::BeginDownload(UpdatePackage package, const CtrlFileUpdateSection* 
         }
     }
     if (!file) throw std::runtime_error("Unable to create file: " + vekm::str_conv(path));
-    download.downloader = services_->downloaderFactory->CreateResumableDownloaderInstance(file.get(), section->url,
-                                                                                         kUserAgent, options);
+    download.downloader =
+        services_->downloaderFactory->CreateResumableDownloaderInstance(file.get(), section->url, kUserAgent, options);
     download.downloaderView = download.downloader.get();
     download.file = file;
     download.fileView = file.get();
@@ -332,8 +322,7 @@ std::shared_ptr<IBlockingStream> Updater::OpenPartial(DownloadState& download, D
     IFileUtil* files = services_->fileUtil;
     DownloadResume record;
     if (!DownloadResume::Load(files, download.resumePath, record) ||
-        !record.Belongs(download.url, download.expectedLength, download.expectedSha512) ||
-        record.validator.empty()) {
+        !record.Belongs(download.url, download.expectedLength, download.expectedSha512) || record.validator.empty()) {
         DownloadResume::Remove(files, download.resumePath);
         return nullptr;
     }
@@ -375,8 +364,7 @@ void Updater::DropDownloadsAtExit() {
         try {
             services_->state->DeleteDownload(package);
             if (!keep) RemovePartial(path, resumePath);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
 }
 

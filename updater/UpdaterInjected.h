@@ -20,17 +20,16 @@ public:
     // Never returns an empty pointer; throws only std::bad_alloc.
     static std::shared_ptr<UpdaterInjected> CreateInstance(IConfig* config, IWorker* worker, IVersion* version,
                                                            IUpdaterUtil* util, IUpdaterUtilHelper* helper,
-                                                           IDownloaderFactory* downloaderFactory,
-                                                           IFileUtil* fileUtil, IPlatform* platform,
-                                                           IUpdaterState* state) {
-        return std::shared_ptr<UpdaterInjected>(new UpdaterInjected(config, worker, version, util, helper,
-                                                                    downloaderFactory, fileUtil, platform, state),
-                                                VekDeleter::deleter());
+                                                           IDownloaderFactory* downloaderFactory, IFileUtil* fileUtil,
+                                                           IPlatform* platform, IUpdaterState* state) {
+        return std::shared_ptr<UpdaterInjected>(
+            new UpdaterInjected(config, worker, version, util, helper, downloaderFactory, fileUtil, platform, state),
+            VekDeleter::deleter());
     }
 
-    UpdaterInjected(IConfig* config, IWorker* worker, IVersion* version, IUpdaterUtil* util,
-                    IUpdaterUtilHelper* helper, IDownloaderFactory* downloaderFactory, IFileUtil* fileUtil,
-                    IPlatform* platform, IUpdaterState* state)
+    UpdaterInjected(IConfig* config, IWorker* worker, IVersion* version, IUpdaterUtil* util, IUpdaterUtilHelper* helper,
+                    IDownloaderFactory* downloaderFactory, IFileUtil* fileUtil, IPlatform* platform,
+                    IUpdaterState* state)
         : config(config),
           worker(worker),
           version(version),

@@ -66,10 +66,9 @@ void CheckDownload(IBlockingStream* file, int64_t expectedLength, const std::str
                    IJobControl& control) {
     const uint64_t length = file->GetLength();
     if (expectedLength < 0 || length != static_cast<uint64_t>(expectedLength)) {
-        throw std::runtime_error("Length of the downloaded file (" +
-                                 numstr::ToStr(static_cast<unsigned long long>(length)) +
-                                 ") does not match expected length (" +
-                                 numstr::ToStr(static_cast<long long>(expectedLength)) + ")");
+        throw std::runtime_error(
+            "Length of the downloaded file (" + numstr::ToStr(static_cast<unsigned long long>(length)) +
+            ") does not match expected length (" + numstr::ToStr(static_cast<long long>(expectedLength)) + ")");
     }
     std::string actual;
     uint64_t hashed = 0;
@@ -77,8 +76,7 @@ void CheckDownload(IBlockingStream* file, int64_t expectedLength, const std::str
     std::string expected;
     // Digests compare as bytes, so the control file may write its hexadecimal
     // digits in either case; text that is not a whole digest never matches.
-    const bool matches =
-        hashed == length && UpdaterUtil::DigestFromHex(expectedSha512, expected) && actual == expected;
+    const bool matches = hashed == length && UpdaterUtil::DigestFromHex(expectedSha512, expected) && actual == expected;
     if (!matches) throw std::runtime_error("SHA512 of downloaded file does not match expected SHA512");
 }
 
@@ -137,18 +135,13 @@ void UpdaterUtil::GetUpdateDetails(UpdatePackage) { throw std::runtime_error("Ge
 
 void UpdaterUtil::ThinkDownloader(DownloadState* download) {
     switch (download->state) {
-        case DOWNLOAD_TRANSFERRING:
-            Transfer(download);
-            break;
-        case DOWNLOAD_TRANSFERRED:
-            try {
-                Verify(download);
+        case DOWNLOAD_TRANSFERRING: Transfer(download); break;
+        case DOWNLOAD_TRANSFERRED: try { Verify(download);
             } catch (const std::exception& e) {
                 Fail(download, e.what());
             }
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -305,12 +298,9 @@ std::shared_ptr<IManifest> UpdaterUtil::GetLocalLauncherManifest() {
 // would claim nothing at all: the new text replaces the old in one step.
 void UpdaterUtil::WriteManifest(const std::wstring& path, IManifest* manifest) {
     switch (FileReplacer::Replace(path, path + kManifestTempSuffix, manifest->Serialize())) {
-        case FileReplacer::Result::Done:
-            return;
-        case FileReplacer::Result::CannotCreate:
-            throw std::runtime_error("Unable to create manifest file");
-        default:
-            throw std::runtime_error("Unable to write manifest file");
+        case FileReplacer::Result::Done: return;
+        case FileReplacer::Result::CannotCreate: throw std::runtime_error("Unable to create manifest file");
+        default: throw std::runtime_error("Unable to write manifest file");
     }
 }
 

@@ -46,8 +46,8 @@ public:
     void DeleteInstance() override;
 
 private:
-    UpdaterUtil(IWorker* worker, IManifestFactory* manifestFactory, IUnzipFactory* unzipFactory,
-                IPlatform* platform, IFileUtil* fileUtil, IUpdaterState* state, IConfig* config);
+    UpdaterUtil(IWorker* worker, IManifestFactory* manifestFactory, IUnzipFactory* unzipFactory, IPlatform* platform,
+                IFileUtil* fileUtil, IUpdaterState* state, IConfig* config);
     ~UpdaterUtil() override = default;
 
     void Transfer(DownloadState* download);

@@ -44,8 +44,7 @@ std::list<std::wstring> UpdaterUtilHelper::GetKorvidDrivePathsThatNeedUpdate() {
             util_->GetLocalLauncherManifest();
             list.push_back(entry.first);
         } catch (const ManifestNotFoundException&) {
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
     lastRefresh_ = now;
     computed_ = true;

@@ -31,9 +31,10 @@ inline constexpr int kKeyBits = 2048;
 // The largest envelope file a download may bring: the body of the largest
 // payload above, compressed as badly as zlib ever does (its compressBound),
 // the two RSA members, and room for the zip archive's own headers.
-inline constexpr uint64_t kMaxCompressedPayload =
-    uint64_t{kMaxPayloadLength} + (kMaxPayloadLength >> 12) + (kMaxPayloadLength >> 14) + (kMaxPayloadLength >> 25) + 13;
-inline constexpr uint64_t kMaxEnvelopeBytes = kBodyHeaderLength + kMaxCompressedPayload + 2 * (kKeyBits / 8) + 64 * 1024;
+inline constexpr uint64_t kMaxCompressedPayload = uint64_t{kMaxPayloadLength} + (kMaxPayloadLength >> 12) +
+                                                  (kMaxPayloadLength >> 14) + (kMaxPayloadLength >> 25) + 13;
+inline constexpr uint64_t kMaxEnvelopeBytes =
+    kBodyHeaderLength + kMaxCompressedPayload + 2 * (kKeyBits / 8) + 64 * 1024;
 
 // DER DigestInfo naming SHA-1 (1.3.14.3.2.26, NULL parameters) around a
 // 64-byte digest: the signature holds this prefix and the SHA-512 digest of

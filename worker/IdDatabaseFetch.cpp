@@ -149,4 +149,3 @@ void IdDatabaseFetch::Run() {
     }
     finished_ = true;
 }
-

@@ -6,16 +6,14 @@
 
 namespace {
 
-uint32_t Crc(uint32_t crc, const void* bytes, size_t length)
-{
+uint32_t Crc(uint32_t crc, const void* bytes, size_t length) {
     // zlib takes at most a uInt per call; names and paths are far shorter.
     return static_cast<uint32_t>(crc32(crc, static_cast<const Bytef*>(bytes), static_cast<uInt>(length)));
 }
 
 // Wide text as 16-bit code units, little-endian, whatever the platform's
 // wchar_t width, so that both platforms give the same checksum.
-uint32_t CrcWide(uint32_t crc, const std::wstring& text)
-{
+uint32_t CrcWide(uint32_t crc, const std::wstring& text) {
     std::string units;
     units.reserve(text.size() * 2);
     for (wchar_t c : text) {
@@ -32,8 +30,7 @@ uint32_t CrcStart() { return static_cast<uint32_t>(crc32(0, Z_NULL, 0)); }
 
 }  // namespace
 
-std::shared_ptr<IManager> Manager::CreateInstance(IWorker* worker)
-{
+std::shared_ptr<IManager> Manager::CreateInstance(IWorker* worker) {
     return std::shared_ptr<IManager>(new Manager(worker), VekDeleter::deleter());
 }
 
@@ -41,8 +38,7 @@ Manager::Manager(IWorker* worker) : worker_(worker) {}
 
 DriveInfoMap Manager::GetDriveInfo() { return Drives(); }
 
-const DriveInfoMap& Manager::Drives()
-{
+const DriveInfoMap& Manager::Drives() {
     // The counter is read before the map: a change between the two leaves
     // a newer map under an older count, which the next call reads again.
     const uint32_t count = worker_->GetKorvidDriveInfoChangeCount();
@@ -57,28 +53,24 @@ const DriveInfoMap& Manager::Drives()
 
 BoardAddressMap Manager::GetKorvidIpInfo() { return worker_->EnumerateKorvidIpAddresses(); }
 
-std::wstring Manager::GetSelectedDrivePath()
-{
+std::wstring Manager::GetSelectedDrivePath() {
     CheckSelection();
     return selectedDrivePath_;
 }
 
-std::string Manager::GetSelectedIp()
-{
+std::string Manager::GetSelectedIp() {
     CheckSelection();
     return selectedIp_;
 }
 
-void Manager::SetSelectedDrivePath(const std::wstring& root)
-{
+void Manager::SetSelectedDrivePath(const std::wstring& root) {
     if (Drives().count(root) == 0) {
         throw std::runtime_error("Requested drive path can not be found");
     }
     SelectDrive(root);
 }
 
-void Manager::SetSelectedIp(const std::string& address)
-{
+void Manager::SetSelectedIp(const std::string& address) {
     if (GetKorvidIpInfo().count(address) == 0) {
         throw std::runtime_error("Requested IP address can not be found");
     }
@@ -87,21 +79,18 @@ void Manager::SetSelectedIp(const std::string& address)
 
 // Selecting a drive leaves an open board link alone; only a board selection
 // tells the worker where to connect.
-void Manager::SelectDrive(const std::wstring& root)
-{
+void Manager::SelectDrive(const std::wstring& root) {
     selectedIp_.clear();
     selectedDrivePath_ = root;
 }
 
-void Manager::SelectBoard(const std::string& address)
-{
+void Manager::SelectBoard(const std::string& address) {
     selectedDrivePath_.clear();
     selectedIp_ = address;
     worker_->AttachToKorvidDevice(address);
 }
 
-void Manager::CheckSelection()
-{
+void Manager::CheckSelection() {
     const BoardAddressMap boards = GetKorvidIpInfo();
     const DriveInfoMap& drives = Drives();
     if (!selectedIp_.empty() && boards.count(selectedIp_) == 0) {
@@ -126,8 +115,7 @@ void Manager::CheckSelection()
     }
 }
 
-void Manager::SaveActivePolicy()
-{
+void Manager::SaveActivePolicy() {
     const std::wstring root = GetSelectedDrivePath();
     const DriveInfoMap drives = GetDriveInfo();
     const auto drive = drives.find(root);
@@ -138,8 +126,7 @@ void Manager::SaveActivePolicy()
     worker_->SavePolicy(drive->second.policy, root);
 }
 
-uint32_t Manager::GetDriveInfoChecksum()
-{
+uint32_t Manager::GetDriveInfoChecksum() {
     const DriveInfoMap& drives = Drives();
     if (!drivesCrcValid_ || drivesCrcSelection_ != selectedDrivePath_) {
         uint32_t crc = CrcStart();
@@ -158,12 +145,10 @@ uint32_t Manager::GetDriveInfoChecksum()
     return Crc(drivesCrc_, &loaded, 1);
 }
 
-uint32_t Manager::GetKorvidIpInfoChecksum()
-{
+uint32_t Manager::GetKorvidIpInfoChecksum() {
     const uint32_t count = worker_->GetKorvidIpAddressesChangeCount();
-    const unsigned char bytes[4] = {static_cast<unsigned char>(count & 0xFF),
-                                    static_cast<unsigned char>((count >> 8) & 0xFF),
-                                    static_cast<unsigned char>((count >> 16) & 0xFF),
-                                    static_cast<unsigned char>((count >> 24) & 0xFF)};
+    const unsigned char bytes[4] = {
+        static_cast<unsigned char>(count & 0xFF), static_cast<unsigned char>((count >> 8) & 0xFF),
+        static_cast<unsigned char>((count >> 16) & 0xFF), static_cast<unsigned char>((count >> 24) & 0xFF)};
     return CrcNarrow(Crc(CrcStart(), bytes, sizeof bytes), selectedIp_);
 }

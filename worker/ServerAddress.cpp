@@ -45,8 +45,8 @@ bool ServerAddress::IsPlaceholderHost(const std::string& host) {
     // A trailing dot names the same domain.
     while (!lower.empty() && lower.back() == '.') lower.pop_back();
     const std::string tld = "example";
-    return lower == tld ||
-           (lower.size() > tld.size() && lower.compare(lower.size() - tld.size() - 1, std::string::npos, "." + tld) == 0);
+    return lower == tld || (lower.size() > tld.size() &&
+                            lower.compare(lower.size() - tld.size() - 1, std::string::npos, "." + tld) == 0);
 }
 
 ServerAddress ServerAddress::FromSetting(const char* name, const std::string& builtIn) {

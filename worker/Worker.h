@@ -109,8 +109,7 @@ public:
     // announces more than maxBytes. output may then hold part of the body.
     static void DownloadFileToStream(IBlockingStream* output, const std::string& url, std::string& lastModified,
                                      std::string& etag, const std::atomic<bool>* quit = nullptr,
-                                     uint32_t stallLimitMs = kDownloadStallLimitMs,
-                                     uint64_t maxBytes = UINT64_MAX);
+                                     uint32_t stallLimitMs = kDownloadStallLimitMs, uint64_t maxBytes = UINT64_MAX);
     static const char kDownloadStalled[];
     static const char kDownloadCancelled[];
     static const char kDownloadTooLarge[];

@@ -48,9 +48,7 @@ void Worker::OpenBroadcastReceiver() {
     }
 }
 
-uint32_t Worker::BoardClockNow() {
-    return boardNetwork_.clock ? boardNetwork_.clock() : VekTimerUtil::RefreshTimer();
-}
+uint32_t Worker::BoardClockNow() { return boardNetwork_.clock ? boardNetwork_.clock() : VekTimerUtil::RefreshTimer(); }
 
 void Worker::ScanForKorvidBroadcasts() {
     // Every announcement waiting is taken, not one per pass: boards announce
@@ -137,8 +135,7 @@ void Worker::KorvidDeviceThink() {
             // keeps announcing itself.
             KorvidDeviceDisconnect();
             break;
-        case STREAM_MSG_TIMEOUT:
-            break;
+        case STREAM_MSG_TIMEOUT: break;
     }
 }
 

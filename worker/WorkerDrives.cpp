@@ -58,12 +58,12 @@ bool IsImageName(const std::wstring& name) {
 // order (ext4 its hash order), which looked random in the table.
 bool ListedBefore(const DiscInfo& a, const DiscInfo& b) {
     const auto upper = [](wchar_t c) { return static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c))); };
-    const bool less = std::lexicographical_compare(
-        a.fileName.begin(), a.fileName.end(), b.fileName.begin(), b.fileName.end(),
-        [&](wchar_t x, wchar_t y) { return upper(x) < upper(y); });
-    const bool greater = std::lexicographical_compare(
-        b.fileName.begin(), b.fileName.end(), a.fileName.begin(), a.fileName.end(),
-        [&](wchar_t x, wchar_t y) { return upper(x) < upper(y); });
+    const bool less =
+        std::lexicographical_compare(a.fileName.begin(), a.fileName.end(), b.fileName.begin(), b.fileName.end(),
+                                     [&](wchar_t x, wchar_t y) { return upper(x) < upper(y); });
+    const bool greater =
+        std::lexicographical_compare(b.fileName.begin(), b.fileName.end(), a.fileName.begin(), a.fileName.end(),
+                                     [&](wchar_t x, wchar_t y) { return upper(x) < upper(y); });
     return less || (!greater && a.fileName < b.fileName);
 }
 
@@ -287,4 +287,3 @@ void Worker::SavePolicy(std::shared_ptr<IPolicy> /*policy*/, const std::wstring&
     drive->second.savedPolicyText = text;
     ++drivesChangeCount_;
 }
-

@@ -49,7 +49,6 @@ namespace {
 
 namespace ef = envelope_format;
 
-
 // A buffer for key material, wiped before it is freed.
 class SecretBytes {
 public:
@@ -132,8 +131,9 @@ EVP_PKEY* make_pub_key(std::string& error) {
         }
         PkeyPtr key = ParsePublicKeyPem(pem);
         if (!key) {
-            error = std::string("The update key file named by KORVID_UPDATE_KEY is not a 2048-bit RSA public key "
-                                "in PEM form: ") +
+            error = std::string(
+                        "The update key file named by KORVID_UPDATE_KEY is not a 2048-bit RSA public key "
+                        "in PEM form: ") +
                     override_path;
             return nullptr;
         }
@@ -412,9 +412,8 @@ std::string Worker::DownloadAndDecrypt(const std::string& url) {
                 config_->SetCtrlHttpLastModified(lastModified);
                 config_->SetCtrlHttpETag(etag);
             }
-            if (serial > highest &&
-                FileReplacer::Replace(serialPath, serialPath + L".tmp", std::to_string(serial)) !=
-                    FileReplacer::Result::Done) {
+            if (serial > highest && FileReplacer::Replace(serialPath, serialPath + L".tmp", std::to_string(serial)) !=
+                                        FileReplacer::Result::Done) {
                 LogError("Unable to record the update control file's serial number");
             }
         } else {
@@ -468,4 +467,3 @@ void Worker::ControlFileStep() {
         LogError(e.what());
     }
 }
-

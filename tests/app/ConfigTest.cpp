@@ -97,8 +97,8 @@ TEST_F(ConfigTest, FlagsReadAsNumbers) {
     } cases[] = {{"1", true}, {"7", true}, {"0", false}, {"", false}, {"yes", false}, {"00", false}, {"on 2", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
-        auto config = Loaded(std::string(R"({"config_v1":{"ShowAdvanced":")") + c.stored +
-                             R"(","UpdatesExpanded":")" + c.stored + R"(","DevEnabled":")" + c.stored + R"("}})");
+        auto config = Loaded(std::string(R"({"config_v1":{"ShowAdvanced":")") + c.stored + R"(","UpdatesExpanded":")" +
+                             c.stored + R"(","DevEnabled":")" + c.stored + R"("}})");
         EXPECT_EQ(config->GetShowAdvanced(), c.value);
         EXPECT_EQ(config->GetUpdatesExpanded(), c.value);
         EXPECT_EQ(config->GetQuality(), c.value ? QUALITY_DEV : QUALITY_STABLE);

@@ -89,9 +89,7 @@ public:
     std::function<std::shared_ptr<IUpdater>(UpdaterInjected*)> makeUpdater;
 
 protected:
-    void ShowStartupException(const wxString& message) override {
-        shownExceptions.push_back(message.utf8_string());
-    }
+    void ShowStartupException(const wxString& message) override { shownExceptions.push_back(message.utf8_string()); }
     void ShowMessage(const wxString& text, const wxString& caption) override {
         shownMessages.emplace_back(caption.utf8_string(), text.utf8_string());
     }
@@ -270,8 +268,9 @@ TEST_F(MyAppExitTest, ARelaunchThatDoesNotStartIsShownInAMessageBox) {
 TEST_F(MyAppExitTest, AnUpdaterThatThrowsAtExitIsShownAndShutdownGoesOn) {
     ASSERT_TRUE(StartWithProbe([] { throw std::runtime_error("Trying to instantiate VekProcess failed"); }));
     EXPECT_NO_THROW(Close());
-    EXPECT_EQ(app_->shownMessages,
-              (std::vector<std::pair<std::string, std::string>>{{"Error!", "Trying to instantiate VekProcess failed"}}));
+    EXPECT_EQ(
+        app_->shownMessages,
+        (std::vector<std::pair<std::string, std::string>>{{"Error!", "Trying to instantiate VekProcess failed"}}));
     EXPECT_EQ(record_.events, (std::vector<std::string>{"exit", "updater released"}));
 }
 

@@ -75,10 +75,9 @@ protected:
         const std::string launcher = ReadFileBytes(MakeLauncherArchive());
         const std::string manager = ReadFileBytes(MakeManagerArchive(withRelaunchProgram));
         const std::string base = "http://127.0.0.1:" + std::to_string(server_.port()) + "/files/";
-        const std::string channel = R"({"manager": {"linux_x86": )" +
-                                    Section(9, 9, 9, manager, base + "korvid_manager_linux.zip") +
-                                    R"(}, "launcher": {"pi": )" +
-                                    Section(2, 0, 0, launcher, base + "korvid_launcher.zip") + "}}";
+        const std::string channel =
+            R"({"manager": {"linux_x86": )" + Section(9, 9, 9, manager, base + "korvid_manager_linux.zip") +
+            R"(}, "launcher": {"pi": )" + Section(2, 0, 0, launcher, base + "korvid_launcher.zip") + "}}";
         www_.mkdir("updates");
         korvid_test::EnvelopeRecipe envelope;
         envelope.payload = R"({"v1": {"dev": )" + channel + R"(, "stable": )" + channel + "}}";
@@ -98,9 +97,9 @@ protected:
     std::string MakeManagerArchive(bool withRelaunchProgram) {
         const std::string path = www_.file("files/korvid_manager_linux.zip");
         www_.mkdir("files");
-        korvid_test::ZipMember relaunch{"manager_vistaster.exe",
-                                        "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"" + argsFile_ + ".part\"\nmv \"" +
-                                            argsFile_ + ".part\" \"" + argsFile_ + "\"\n"};
+        korvid_test::ZipMember relaunch{"manager_vistaster.exe", "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"" +
+                                                                     argsFile_ + ".part\"\nmv \"" + argsFile_ +
+                                                                     ".part\" \"" + argsFile_ + "\"\n"};
         relaunch.unix_mode = 0755;
         std::vector<korvid_test::ZipMember> members{{"manager_pics/readme.txt", "pictures\n"}};
         if (withRelaunchProgram) members.push_back(relaunch);

@@ -141,8 +141,8 @@ TEST(PlatformTest, ProgramCanBeReplacedOnlyInAFolderOfTheUsersOwn) {
     dir.mkdir("install");
     dir.mkdir("locked");
     std::filesystem::create_directory_symlink("/usr/share", dir.file("into-usr"));
-    std::filesystem::permissions(dir.file("locked"), std::filesystem::perms::owner_read |
-                                                         std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(dir.file("locked"),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     struct Case {
         const char* name;
         std::string folder;
@@ -150,12 +150,9 @@ TEST(PlatformTest, ProgramCanBeReplacedOnlyInAFolderOfTheUsersOwn) {
         bool skipForRoot;  // root may write anywhere
     };
     const Case cases[] = {
-        {"user folder", dir.file("install"), true, false},
-        {"system programs", "/usr/bin", false, false},
-        {"package data", "/usr/share", false, false},
-        {"link into /usr", dir.file("into-usr"), false, false},
-        {"missing folder", dir.file("missing"), false, false},
-        {"read-only folder", dir.file("locked"), false, true},
+        {"user folder", dir.file("install"), true, false},     {"system programs", "/usr/bin", false, false},
+        {"package data", "/usr/share", false, false},          {"link into /usr", dir.file("into-usr"), false, false},
+        {"missing folder", dir.file("missing"), false, false}, {"read-only folder", dir.file("locked"), false, true},
     };
     auto platform = Platform::CreateInstance();
     for (const Case& c : cases) {

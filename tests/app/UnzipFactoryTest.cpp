@@ -15,7 +15,9 @@ namespace {
 using korvid_test::MakeZipPython;
 using korvid_test::ReadFileBytes;
 
-std::string Text(const vek_buf& buf) { return std::string(reinterpret_cast<const char*>(buf.data_const()), buf.size()); }
+std::string Text(const vek_buf& buf) {
+    return std::string(reinterpret_cast<const char*>(buf.data_const()), buf.size());
+}
 
 TEST(UnzipFactoryTest, ReadsTestsAndExtractsAnArchive) {
     korvid_test::TempDir dir;

@@ -130,8 +130,7 @@ TEST(EndToEnd, ManagerUpdateReplacesTheUserInstallAndStartsIt) {
     const std::string program = install + "/korvid-manager";
     AppDriver app;
     ASSERT_TRUE(app.Start({"-d"}));
-    ASSERT_TRUE(app.RunUntil([&] { return app.Shows(kManagerAvailable) && app.IsEnabled("Update all"); },
-                             kLongWaitMs))
+    ASSERT_TRUE(app.RunUntil([&] { return app.Shows(kManagerAvailable) && app.IsEnabled("Update all"); }, kLongWaitMs))
         << "drawer: " << Joined(app.ShownTexts());
     // The running program counts as the one installed there.
     ASSERT_EQ(chdir(install.c_str()), 0);
@@ -174,15 +173,13 @@ TEST(EndToEnd, DownloadCutByTheServerFailsAndARetrySucceeds) {
     const std::string install = stack.MakeUserInstall();
     AppDriver app;
     ASSERT_TRUE(app.Start({}));
-    ASSERT_TRUE(app.RunUntil([&] { return app.Shows(kManagerAvailable) && app.IsEnabled("Update all"); },
-                             kLongWaitMs))
+    ASSERT_TRUE(app.RunUntil([&] { return app.Shows(kManagerAvailable) && app.IsEnabled("Update all"); }, kLongWaitMs))
         << Joined(app.ShownTexts());
     ASSERT_TRUE(app.Press("Update all"));
     const char title[] = "errors have occurred since they were last cleared";
     ASSERT_TRUE(app.RunUntil([&] { return app.Shows(title); }, kLongWaitMs)) << Joined(app.ShownTexts());
     // The failed download is dropped and the update is offered again.
-    ASSERT_TRUE(app.RunUntil([&] { return app.Shows(kManagerAvailable) && app.IsEnabled("Update all"); },
-                             kLongWaitMs))
+    ASSERT_TRUE(app.RunUntil([&] { return app.Shows(kManagerAvailable) && app.IsEnabled("Update all"); }, kLongWaitMs))
         << Joined(app.ShownTexts());
     ASSERT_EQ(chdir(install.c_str()), 0);
     ASSERT_TRUE(app.Press("Update all"));
@@ -210,8 +207,7 @@ TEST(EndToEnd, DemoFlowUpdatesTheManagerThenTheRestartedOneUpdatesTheOldDrive) {
 
     AppDriver app;
     ASSERT_TRUE(app.Start({}));
-    ASSERT_TRUE(app.RunUntil([&] { return app.Shows(kManagerAvailable) && app.IsEnabled("Update all"); },
-                             kLongWaitMs))
+    ASSERT_TRUE(app.RunUntil([&] { return app.Shows(kManagerAvailable) && app.IsEnabled("Update all"); }, kLongWaitMs))
         << "first window: " << Everything(app);
     EXPECT_NE(app.Title().find("v" KORVID_TEST_VERSION), std::string::npos) << app.Title();
     ASSERT_EQ(chdir(install.c_str()), 0);

@@ -19,25 +19,23 @@
 using FuzzEntry = int (*)(const uint8_t* data, size_t size);
 
 // Reports the broken promise and aborts, so both programs see a crash.
-#define FuzzCheck(condition)                                                                  \
-    do {                                                                                     \
-        if (!(condition)) {                                                                  \
+#define FuzzCheck(condition)                                                                     \
+    do {                                                                                         \
+        if (!(condition)) {                                                                      \
             std::fprintf(stderr, "%s:%d: promise broken: %s\n", __FILE__, __LINE__, #condition); \
-            std::abort();                                                                    \
-        }                                                                                    \
+            std::abort();                                                                        \
+        }                                                                                        \
     } while (0)
 
 #ifdef KORVID_LIBFUZZER
-#define KORVID_FUZZ_TARGET(name)                                                  \
-    static int FuzzOne(const uint8_t* data, size_t size);                         \
-    extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {      \
-        return FuzzOne(data, size);                                               \
-    }                                                                             \
+#define KORVID_FUZZ_TARGET(name)                                                                            \
+    static int FuzzOne(const uint8_t* data, size_t size);                                                   \
+    extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return FuzzOne(data, size); } \
     static int FuzzOne(const uint8_t* data, size_t size)
 #else
 bool RegisterFuzzTarget(const char* name, FuzzEntry entry);
-#define KORVID_FUZZ_TARGET(name)                                                  \
-    static int FuzzOne(const uint8_t* data, size_t size);                         \
-    static const bool kRegistered_##name = RegisterFuzzTarget(#name, FuzzOne);    \
+#define KORVID_FUZZ_TARGET(name)                                               \
+    static int FuzzOne(const uint8_t* data, size_t size);                      \
+    static const bool kRegistered_##name = RegisterFuzzTarget(#name, FuzzOne); \
     static int FuzzOne(const uint8_t* data, size_t size)
 #endif

@@ -52,8 +52,7 @@ void Identify(const uint8_t* data, size_t size) {
             vekm::FromUTF8ExW(path), [](uint32_t) { return std::string("disc"); },
             [](uint32_t) { return std::string("player"); });
         FuzzCheck(info.fileName == L"image.ldimg");
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
 }
 
 }  // namespace

@@ -27,11 +27,9 @@ KORVID_FUZZ_TARGET(zip) {
         auto unzip = VekUnzipFactory::CreateInstance(vekm::FromUTF8ExW(archive));
         try {
             unzip->TestAll(nullptr);
-        } catch (const std::runtime_error&) {
-        }
+        } catch (const std::runtime_error&) {}
         unzip->ExtractAll(vekm::FromUTF8ExW(target), nullptr);
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     const fs::path inside = fs::path(target);
     for (const auto& entry : fs::recursive_directory_iterator(work.path())) {
         const fs::path path = entry.path();

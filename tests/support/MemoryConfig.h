@@ -23,8 +23,7 @@ public:
     void Save(const std::wstring&) override {}
     void Load(const std::wstring&) override {}
     bool GetUpdatesExpanded() override { return expanded; }
-    void SetUpdatesExpanded(bool value) override
-    {
+    void SetUpdatesExpanded(bool value) override {
         expanded = value;
         written.push_back(value);
     }

@@ -24,9 +24,7 @@ public:
     std::shared_ptr<IBlockingStream> Open(const std::wstring& path) override {
         return VekFileStreamFactory::CreateInstance(path, VEK_OPEN_READ);
     }
-    std::string ReadFile(const std::wstring& path) override {
-        return StreamHelpers::StreamToString(Open(path).get());
-    }
+    std::string ReadFile(const std::wstring& path) override { return StreamHelpers::StreamToString(Open(path).get()); }
     void Delete(const std::wstring& path) override {
         if (!vek_delete(path)) throw std::runtime_error("Delete failed:" + vekm::ToUTF8Ex(path));
     }

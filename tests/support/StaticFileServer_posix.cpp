@@ -29,8 +29,8 @@ StaticFileServer::StaticFileServer(const std::string& root) {
             dup2(null, STDIN_FILENO);
             dup2(null, STDERR_FILENO);
         }
-        execlp("python3", "python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory",
-               root.c_str(), static_cast<char*>(nullptr));
+        execlp("python3", "python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", root.c_str(),
+               static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);
@@ -57,8 +57,7 @@ void StaticFileServer::Stop() {
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         int status = 0;
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
     }
     pid_ = -1;
 }

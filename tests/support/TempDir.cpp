@@ -19,8 +19,10 @@ TempDir::~TempDir() {
     std::error_code ec;
     // Tests make folders read-only to provoke failures; give the rights back
     // so that the clean-up can remove everything.
-    for (auto it = fs::recursive_directory_iterator(fs::u8path(path_), ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->is_directory(ec) && !it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    for (auto it = fs::recursive_directory_iterator(fs::u8path(path_), ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     }
     fs::remove_all(fs::u8path(path_), ec);
 }

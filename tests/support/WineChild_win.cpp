@@ -62,8 +62,8 @@ std::wstring Quote(const std::wstring& arg) {
 // reaped yet counts as ended).
 bool UnixProcessRuns(int pid) {
     const std::wstring stat = DosPathOf("/proc/" + std::to_string(pid) + "/stat");
-    HANDLE f = CreateFileW(stat.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
+    HANDLE f =
+        CreateFileW(stat.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE) return false;
     char buffer[512];
     DWORD n = 0;
@@ -152,16 +152,16 @@ std::string UnixPathOf(const std::string& windowsPath) {
 WineChild::WineChild(const std::vector<std::string>& command, bool stderrNull) {
     const std::string temp = TempFolder();
     static unsigned counter = 0;
-    outPath_ = temp + "\\korvid-wine-child-" + std::to_string(GetCurrentProcessId()) + "-" +
-               std::to_string(++counter) + ".out";
+    outPath_ = temp + "\\korvid-wine-child-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter) +
+               ".out";
 
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE out = CreateFileW(Widen(outPath_).c_str(), GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    HANDLE out =
+        CreateFileW(Widen(outPath_).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
     if (out == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create " + outPath_);
-    HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                            nullptr);
+    HANDLE in =
+        CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
 
     std::vector<std::string> args = {"--stop-dir", UnixPathOf(temp + "\\")};
     if (stderrNull) args.push_back("--stderr-null");
@@ -233,18 +233,19 @@ std::string WineChild::ReadLine(int timeoutMs) {
 
 LinuxRun RunLinuxProgram(const std::vector<std::string>& command, int timeoutMs) {
     static unsigned counter = 0;
-    const std::string base = TempFolder() + "\\korvid-wine-run-" + std::to_string(GetCurrentProcessId()) + "-" +
-                             std::to_string(++counter);
-    const std::wstring outPath = Widen(base + ".out"), errPath = Widen(base + ".err"), statusPath = Widen(base + ".status");
+    const std::string base =
+        TempFolder() + "\\korvid-wine-run-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+    const std::wstring outPath = Widen(base + ".out"), errPath = Widen(base + ".err"),
+                       statusPath = Widen(base + ".status");
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     auto create = [&](const std::wstring& path) {
-        return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
-                           CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+        return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
     };
     HANDLE out = create(outPath);
     HANDLE err = create(errPath);
-    HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                            nullptr);
+    HANDLE in =
+        CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
     auto cleanUp = [&] {
         DeleteFileW(outPath.c_str());
         DeleteFileW(errPath.c_str());
@@ -258,7 +259,8 @@ LinuxRun RunLinuxProgram(const std::vector<std::string>& command, int timeoutMs)
     }
     if (!started) {
         cleanUp();
-        throw std::runtime_error("cannot start " + command.at(0) + " through wine (error " + std::to_string(error) + ")");
+        throw std::runtime_error("cannot start " + command.at(0) + " through wine (error " + std::to_string(error) +
+                                 ")");
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (GetFileAttributesW(statusPath.c_str()) == INVALID_FILE_ATTRIBUTES) {

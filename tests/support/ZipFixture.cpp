@@ -68,8 +68,8 @@ void MakeZipPython(const std::string& path, const std::vector<ZipMember>& member
 }
 
 void MakeZipCommand(const std::string& folder, const std::string& archive, const std::vector<std::string>& options) {
-    std::vector<std::string> args = {"/bin/sh", "-c", "cd \"$1\" && shift && exec \"$@\"", "sh", folder, HostToolPath("zip"),
-                                     "-r", "-q"};
+    std::vector<std::string> args = {
+        "/bin/sh", "-c", "cd \"$1\" && shift && exec \"$@\"", "sh", folder, HostToolPath("zip"), "-r", "-q"};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(archive);
     args.push_back(".");

@@ -23,7 +23,8 @@ bool EndsWith(const std::string& s, const std::string& end) {
 
 // "C:\..." or "C:/...": an absolute Windows path.
 bool IsWindowsPath(const std::string& s) {
-    return s.size() >= 3 && std::isalpha(static_cast<unsigned char>(s[0])) && s[1] == ':' && (s[2] == '\\' || s[2] == '/');
+    return s.size() >= 3 && std::isalpha(static_cast<unsigned char>(s[0])) && s[1] == ':' &&
+           (s[2] == '\\' || s[2] == '/');
 }
 
 std::string Utf8(const std::wstring& w) {

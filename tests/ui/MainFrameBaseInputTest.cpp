@@ -20,8 +20,7 @@ using korvid_test::ProbeFrame;
 
 class MainFrameBaseInputTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         frame_ = new ProbeFrame;
         ref_ = frame_;
         // A picture for the expand controls, which start empty and so have
@@ -36,16 +35,14 @@ protected:
         korvid_test::PumpEvents();
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         if (ref_) {
             delete frame_;
         }
         korvid_test::PumpEvents();
     }
 
-    bool Reached(const std::string& handler, int limitMs)
-    {
+    bool Reached(const std::string& handler, int limitMs) {
         return korvid_test::PumpEventsUntil(
             [&] { return std::find(frame_->calls.begin(), frame_->calls.end(), handler) != frame_->calls.end(); },
             limitMs);
@@ -53,8 +50,7 @@ protected:
 
     // Other window tests may share the display and cover this frame for a
     // moment; an input that went astray is given again with the frame on top.
-    bool Deliver(const std::function<void(wxUIActionSimulator&)>& input, const std::string& handler)
-    {
+    bool Deliver(const std::function<void(wxUIActionSimulator&)>& input, const std::string& handler) {
         for (int attempt = 0; attempt < 3; ++attempt) {
             frame_->calls.clear();
             frame_->Raise();
@@ -71,8 +67,7 @@ protected:
         return false;
     }
 
-    static void MoveOnto(wxUIActionSimulator& sim, wxWindow* window)
-    {
+    static void MoveOnto(wxUIActionSimulator& sim, wxWindow* window) {
         sim.MouseMove(window->GetScreenRect().GetPosition() + window->GetSize() / 2);
         korvid_test::PumpEvents();
     }
@@ -81,8 +76,7 @@ protected:
     wxWeakRef<ProbeFrame> ref_;
 };
 
-TEST_F(MainFrameBaseInputTest, CtrlORaisesTheOpenDiscFolderMenuItem)
-{
+TEST_F(MainFrameBaseInputTest, CtrlORaisesTheOpenDiscFolderMenuItem) {
     EXPECT_TRUE(Deliver(
         [&](wxUIActionSimulator& sim) {
             MoveOnto(sim, frame_->m_statusPanel);
@@ -93,8 +87,7 @@ TEST_F(MainFrameBaseInputTest, CtrlORaisesTheOpenDiscFolderMenuItem)
         "OnMenuOpen"));
 }
 
-TEST_F(MainFrameBaseInputTest, ButtonDownActsBeforeTheButtonIsReleased)
-{
+TEST_F(MainFrameBaseInputTest, ButtonDownActsBeforeTheButtonIsReleased) {
     struct Case {
         const char* handler;
         wxWindow* target;
@@ -116,8 +109,7 @@ TEST_F(MainFrameBaseInputTest, ButtonDownActsBeforeTheButtonIsReleased)
     }
 }
 
-TEST_F(MainFrameBaseInputTest, ClickingClearReachesItsHandler)
-{
+TEST_F(MainFrameBaseInputTest, ClickingClearReachesItsHandler) {
     EXPECT_TRUE(Deliver(
         [&](wxUIActionSimulator& sim) {
             MoveOnto(sim, frame_->m_clearErrorsButton);

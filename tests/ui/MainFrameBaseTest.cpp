@@ -25,22 +25,19 @@ wxColour System(wxSystemColour which) { return wxSystemSettings::GetColour(which
 
 class MainFrameBaseTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         frame_ = new ProbeFrame;
         ref_ = frame_;
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         if (ref_) {
             delete frame_;
         }
         korvid_test::PumpEvents();
     }
 
-    void ShowAndSettle()
-    {
+    void ShowAndSettle() {
         frame_->Show();
         frame_->Raise();
         korvid_test::PumpEventsUntil([&] { return frame_->IsShownOnScreen(); });
@@ -51,8 +48,7 @@ protected:
     wxWeakRef<ProbeFrame> ref_;
 };
 
-TEST_F(MainFrameBaseTest, FrameOpensAtItsSizeCentredAndKeepsItsMinimum)
-{
+TEST_F(MainFrameBaseTest, FrameOpensAtItsSizeCentredAndKeepsItsMinimum) {
     ShowAndSettle();
     EXPECT_EQ(Utf8(frame_->GetTitle()), "Korvid Manager");
     EXPECT_EQ(frame_->GetMinSize(), wxSize(900, 450));
@@ -72,8 +68,7 @@ TEST_F(MainFrameBaseTest, FrameOpensAtItsSizeCentredAndKeepsItsMinimum)
     EXPECT_GE(frame_->GetSize().y, 450);
 }
 
-TEST_F(MainFrameBaseTest, FileMenuHoldsOpenDiscFolderWithCtrlO)
-{
+TEST_F(MainFrameBaseTest, FileMenuHoldsOpenDiscFolderWithCtrlO) {
     ASSERT_EQ(frame_->GetMenuBar(), frame_->m_menubar);
     ASSERT_EQ(frame_->m_menubar->GetMenuCount(), 1u);
     EXPECT_EQ(frame_->m_menubar->GetMenu(0), frame_->m_menuFile);
@@ -93,8 +88,7 @@ TEST_F(MainFrameBaseTest, FileMenuHoldsOpenDiscFolderWithCtrlO)
     EXPECT_EQ(accel->GetKeyCode(), 'O');
 }
 
-TEST_F(MainFrameBaseTest, PlaceholderTextsAndButtonsReadAsDesigned)
-{
+TEST_F(MainFrameBaseTest, PlaceholderTextsAndButtonsReadAsDesigned) {
     struct Label {
         const char* name;
         wxWindow* window;
@@ -148,8 +142,7 @@ TEST_F(MainFrameBaseTest, PlaceholderTextsAndButtonsReadAsDesigned)
     EXPECT_FALSE(font.GetUnderlined());
 }
 
-TEST_F(MainFrameBaseTest, WidgetTreeNestsAndColoursAsDesigned)
-{
+TEST_F(MainFrameBaseTest, WidgetTreeNestsAndColoursAsDesigned) {
     struct Node {
         const char* name;
         wxWindow* window;
@@ -215,8 +208,7 @@ TEST_F(MainFrameBaseTest, WidgetTreeNestsAndColoursAsDesigned)
     }
 }
 
-TEST_F(MainFrameBaseTest, AreasSitWhereTheUserExpectsThem)
-{
+TEST_F(MainFrameBaseTest, AreasSitWhereTheUserExpectsThem) {
     ShowAndSettle();
     auto* f = frame_;
     const wxRect side = f->m_sideBar->GetRect();
@@ -237,8 +229,7 @@ TEST_F(MainFrameBaseTest, AreasSitWhereTheUserExpectsThem)
     EXPECT_NEAR(advanced.GetRight() + 5, f->m_discPanel->GetClientSize().x - 1, 1);
 }
 
-TEST_F(MainFrameBaseTest, EmptySidebarKeepsItsMinimumWidth)
-{
+TEST_F(MainFrameBaseTest, EmptySidebarKeepsItsMinimumWidth) {
     ShowAndSettle();
     frame_->m_sideBarSizer->Clear(true);
     frame_->m_sideBar->Layout();
@@ -247,8 +238,7 @@ TEST_F(MainFrameBaseTest, EmptySidebarKeepsItsMinimumWidth)
     EXPECT_EQ(frame_->m_sideBar->GetSize().x, 200);
 }
 
-TEST_F(MainFrameBaseTest, EachControlReachesItsHandler)
-{
+TEST_F(MainFrameBaseTest, EachControlReachesItsHandler) {
     auto* f = frame_;
     auto click = [](wxWindow* w, wxEventType type) {
         return [w, type] {
@@ -269,7 +259,8 @@ TEST_F(MainFrameBaseTest, EachControlReachesItsHandler)
         std::function<void()> fire;
     };
     const Case cases[] = {
-        {"OnMenuOpen", [f] {
+        {"OnMenuOpen",
+         [f] {
              wxCommandEvent e(wxEVT_MENU, MainFrameBase::kMenuOpenDiscFolder);
              e.SetEventObject(f->m_menuFile);
              f->ProcessWindowEvent(e);
@@ -298,8 +289,7 @@ TEST_F(MainFrameBaseTest, EachControlReachesItsHandler)
     EXPECT_TRUE(f->calls.empty());
 }
 
-TEST_F(MainFrameBaseTest, ClosingReachesTheHandlerAndDestroysTheFrame)
-{
+TEST_F(MainFrameBaseTest, ClosingReachesTheHandlerAndDestroysTheFrame) {
     ShowAndSettle();
     frame_->Close();
     EXPECT_EQ(frame_->calls, std::vector<std::string>{"MainFrameBaseOnClose"});
@@ -308,8 +298,7 @@ TEST_F(MainFrameBaseTest, ClosingReachesTheHandlerAndDestroysTheFrame)
 
 // The layout class on its own only lets events go on: nothing handles them,
 // and a close request destroys the frame.
-TEST(MainFrameBaseDefaults, HandlersLetEventsGoOn)
-{
+TEST(MainFrameBaseDefaults, HandlersLetEventsGoOn) {
     auto* frame = new OpenFrame;
     wxWeakRef<OpenFrame> ref(frame);
     auto command = [](wxWindow* w, wxEventType type) {

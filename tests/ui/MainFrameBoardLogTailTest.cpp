@@ -27,8 +27,7 @@ class MainFrameBoardLogTailTest : public MainFrameFixture {
 protected:
     // Selects the only board and sends `pieces` pieces of `lines` lines each,
     // one polling pass apiece.
-    void Stream(size_t pieces, size_t lines)
-    {
+    void Stream(size_t pieces, size_t lines) {
         auto& frame = Frame();
         worker_.AddBoard("127.0.0.5");
         frame.Pass();
@@ -43,8 +42,7 @@ protected:
 
     std::string Box() { return Utf8(Frame().m_deviceLogText->GetValue()); }
 
-    std::string Copied()
-    {
+    std::string Copied() {
         wxCommandEvent copy;
         Frame().OnCopyLog(copy);
         std::string copied;
@@ -59,8 +57,7 @@ protected:
     std::string Newest(size_t bytes) const { return sent.substr(sent.size() - bytes); }
 
     // Lines of kLine bytes each, numbered from `first`.
-    static std::string Lines(size_t first, size_t count)
-    {
+    static std::string Lines(size_t first, size_t count) {
         std::string text;
         char line[kLine + 1];
         for (size_t i = first; i < first + count; ++i) {
@@ -73,8 +70,7 @@ protected:
     std::string sent;
 };
 
-TEST_F(MainFrameBoardLogTailTest, AFloodShowsTheNewestLinesAndKeepsTheNewest4MiB)
-{
+TEST_F(MainFrameBoardLogTailTest, AFloodShowsTheNewestLinesAndKeepsTheNewest4MiB) {
     ASSERT_EQ(Lines(0, 1).size(), kLine);
     // 6 MiB in pieces of 1.5 MiB: each is more than the box takes in a pass.
     Stream(4, (3u << 19) / kLine);
@@ -88,8 +84,7 @@ TEST_F(MainFrameBoardLogTailTest, AFloodShowsTheNewestLinesAndKeepsTheNewest4MiB
     EXPECT_TRUE(Copied() == Newest(kKept + 8)) << "copied the wrong part";
 }
 
-TEST_F(MainFrameBoardLogTailTest, SlowTextDropsTheOldestLinesOfTheBoxOnceItPassesItsSize)
-{
+TEST_F(MainFrameBoardLogTailTest, SlowTextDropsTheOldestLinesOfTheBoxOnceItPassesItsSize) {
     // 88 KiB in pieces of 4 KiB: the box passes 80 KiB on the 21st and goes
     // back to 64 KiB; the 22nd is appended.
     const size_t piece = kPass / kLine;
@@ -102,8 +97,7 @@ TEST_F(MainFrameBoardLogTailTest, SlowTextDropsTheOldestLinesOfTheBoxOnceItPasse
 // text box lays out cheaply and keeps only the newest of them, and takes in
 // no more than a bounded amount per pass, while "Copy log" copies the text as
 // it came, without the breaks.
-TEST_F(MainFrameBoardLogTailTest, OneEndlessLineIsBrokenAndBoundedInTheBoxAndCopiedWhole)
-{
+TEST_F(MainFrameBoardLogTailTest, OneEndlessLineIsBrokenAndBoundedInTheBoxAndCopiedWhole) {
     constexpr size_t kShownLine = 512;
     auto& frame = Frame();
     worker_.AddBoard("127.0.0.5");

@@ -14,8 +14,7 @@ using korvid_test::ClickOn;
 using korvid_test::MainFrameFixture;
 using korvid_test::Utf8;
 
-std::string ClipboardText()
-{
+std::string ClipboardText() {
     std::string text;
     if (wxTheClipboard->Open()) {
         wxTextDataObject data;
@@ -25,8 +24,7 @@ std::string ClipboardText()
     return text;
 }
 
-void PutOnClipboard(const std::string& text)
-{
+void PutOnClipboard(const std::string& text) {
     if (wxTheClipboard->Open()) {
         wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text)));
         wxTheClipboard->Close();
@@ -35,8 +33,7 @@ void PutOnClipboard(const std::string& text)
 
 class MainFrameBoardLogTest : public MainFrameFixture {};
 
-TEST_F(MainFrameBoardLogTest, BoardLogShowsWhatTheBoardSentAndGrows)
-{
+TEST_F(MainFrameBoardLogTest, BoardLogShowsWhatTheBoardSentAndGrows) {
     worker_.AddDrive(L"/media/a/", {});
     worker_.AddBoard("127.0.0.5");
     auto& frame = Frame();
@@ -71,8 +68,7 @@ TEST_F(MainFrameBoardLogTest, BoardLogShowsWhatTheBoardSentAndGrows)
 }
 
 // The board's text arrives in pieces cut anywhere, also inside a character.
-TEST_F(MainFrameBoardLogTest, ACharacterCutBetweenPiecesOfTheLogShowsWhole)
-{
+TEST_F(MainFrameBoardLogTest, ACharacterCutBetweenPiecesOfTheLogShowsWhole) {
     worker_.AddBoard("127.0.0.5");
     auto& frame = Frame();
     worker_.boardText = "caf\xC3";
@@ -91,8 +87,7 @@ TEST_F(MainFrameBoardLogTest, ACharacterCutBetweenPiecesOfTheLogShowsWhole)
     EXPECT_EQ(ClipboardText(), "caf\xC3\xA9 \xE2\x82\xAC\n");
 }
 
-TEST_F(MainFrameBoardLogTest, MovingToAnotherBoardStartsAnEmptyLog)
-{
+TEST_F(MainFrameBoardLogTest, MovingToAnotherBoardStartsAnEmptyLog) {
     worker_.AddBoard("127.0.0.5");
     worker_.AddBoard("127.0.0.6");
     auto& frame = Frame();
@@ -107,8 +102,7 @@ TEST_F(MainFrameBoardLogTest, MovingToAnotherBoardStartsAnEmptyLog)
     EXPECT_EQ(Utf8(frame.m_deviceLogText->GetValue()), "from six\n");
 }
 
-TEST_F(MainFrameBoardLogTest, LeavingABoardHandsItsLogToTheClipboardOnce)
-{
+TEST_F(MainFrameBoardLogTest, LeavingABoardHandsItsLogToTheClipboardOnce) {
     // The only board is chosen without a click.
     worker_.AddBoard("127.0.0.5");
     auto& frame = Frame();

@@ -25,8 +25,7 @@ constexpr uint32_t kWaitMs = 15000;
 
 class MainFrameBoardTest : public korvid_test::MainFrameFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         MainFrameFixture::SetUp();
         // No drives: candidate roots that do not exist.
         env_ = std::make_unique<korvid_test::EnvGuard>("KORVID_DRIVE_ROOTS", dir_.file("none"));
@@ -49,16 +48,14 @@ protected:
         ASSERT_TRUE(Until([&] { return scans_ > 0; })) << "the worker never scanned";
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         // The window goes first, then the facade, then the worker's thread.
         MainFrameFixture::TearDown();
         realManager_.reset();
         realWorker_.reset();
     }
 
-    static bool Until(const std::function<bool()>& condition)
-    {
+    static bool Until(const std::function<bool()>& condition) {
         const uint32_t start = VekTimerUtil::RefreshTimer();
         while (!condition()) {
             if (VekTimerUtil::GetElapsedMs(start) > kWaitMs) return false;
@@ -68,8 +65,7 @@ protected:
     }
 
     // Polling passes of the window until it shows this board log.
-    bool LogShows(const std::string& text)
-    {
+    bool LogShows(const std::string& text) {
         auto& frame = Frame();
         return Until([&] {
             frame.Pass();
@@ -86,8 +82,7 @@ protected:
     std::shared_ptr<IManager> realManager_;
 };
 
-TEST_F(MainFrameBoardTest, ASimulatedBoardIsListedAndItsLogStreamsIntoTheSelectedPanel)
-{
+TEST_F(MainFrameBoardTest, ASimulatedBoardIsListedAndItsLogStreamsIntoTheSelectedPanel) {
     ASSERT_TRUE(first_->Announce());
     ASSERT_TRUE(second_->Announce());
     ASSERT_TRUE(Until([&] { return realManager_->GetKorvidIpInfo().size() == 2; }));

@@ -24,17 +24,16 @@ const std::wstring kRoot = L"/media/korvid/";
 
 class MainFrameDiscTableTest : public MainFrameFixture {
 protected:
-    void ThreeImagesSecondAtStartup()
-    {
-        worker_.AddDrive(kRoot, {{L"dl.ldimg", "Dragon's Lair"}, {L"sa.ldimg", "Space Ace"}, {L"tm.ldimg", "Thayer's Quest"}},
+    void ThreeImagesSecondAtStartup() {
+        worker_.AddDrive(kRoot,
+                         {{L"dl.ldimg", "Dragon's Lair"}, {L"sa.ldimg", "Space Ace"}, {L"tm.ldimg", "Thayer's Quest"}},
                          L"sa.ldimg");
     }
 
     std::shared_ptr<IPolicy> Policy() { return worker_.drives[kRoot].policy; }
 };
 
-TEST_F(MainFrameDiscTableTest, ShowsOneRowPerImageWithTheStartupDiscChosen)
-{
+TEST_F(MainFrameDiscTableTest, ShowsOneRowPerImageWithTheStartupDiscChosen) {
     ThreeImagesSecondAtStartup();
     auto& frame = Frame();
     EXPECT_TRUE(frame.m_discPanel->IsShown());
@@ -54,8 +53,7 @@ TEST_F(MainFrameDiscTableTest, ShowsOneRowPerImageWithTheStartupDiscChosen)
     EXPECT_FALSE(frame.m_discGrid->IsColGrowable(0));
 }
 
-TEST_F(MainFrameDiscTableTest, ChoosingADiscEnablesSaveUntilThePolicyMatchesTheDriveAgain)
-{
+TEST_F(MainFrameDiscTableTest, ChoosingADiscEnablesSaveUntilThePolicyMatchesTheDriveAgain) {
     ThreeImagesSecondAtStartup();
     auto& frame = Frame();
     ChooseStartupDisc(2);
@@ -70,8 +68,7 @@ TEST_F(MainFrameDiscTableTest, ChoosingADiscEnablesSaveUntilThePolicyMatchesTheD
     EXPECT_FALSE(frame.m_saveChangesButton->IsEnabled());
 }
 
-TEST_F(MainFrameDiscTableTest, SavingWritesThroughTheFacadeAndDisablesSave)
-{
+TEST_F(MainFrameDiscTableTest, SavingWritesThroughTheFacadeAndDisablesSave) {
     ThreeImagesSecondAtStartup();
     auto& frame = Frame();
     ChooseStartupDisc(0);
@@ -85,8 +82,7 @@ TEST_F(MainFrameDiscTableTest, SavingWritesThroughTheFacadeAndDisablesSave)
     EXPECT_EQ(StartupRadios(), (Radios{true, false, false}));
 }
 
-TEST_F(MainFrameDiscTableTest, AFailedSaveShowsTheMessageAndKeepsSaveEnabled)
-{
+TEST_F(MainFrameDiscTableTest, AFailedSaveShowsTheMessageAndKeepsSaveEnabled) {
     ThreeImagesSecondAtStartup();
     worker_.saveError = "Error writing policy file";
     auto& frame = Frame();
@@ -100,8 +96,7 @@ TEST_F(MainFrameDiscTableTest, AFailedSaveShowsTheMessageAndKeepsSaveEnabled)
     EXPECT_TRUE(frame.m_saveChangesButton->IsEnabled());
 }
 
-TEST_F(MainFrameDiscTableTest, AdvancedOptionsAddTheDisabledInstantSeekingColumn)
-{
+TEST_F(MainFrameDiscTableTest, AdvancedOptionsAddTheDisabledInstantSeekingColumn) {
     ThreeImagesSecondAtStartup();
     auto& frame = Frame();
     frame.m_showAdvancedCheckBox->SetValue(true);
@@ -129,8 +124,7 @@ TEST_F(MainFrameDiscTableTest, AdvancedOptionsAddTheDisabledInstantSeekingColumn
     EXPECT_EQ(TableTitles().size(), 3u);
 }
 
-TEST_F(MainFrameDiscTableTest, HelpIconsStandBesideTheTitlesThatHaveHelp)
-{
+TEST_F(MainFrameDiscTableTest, HelpIconsStandBesideTheTitlesThatHaveHelp) {
     config_.showAdvanced = true;
     ThreeImagesSecondAtStartup();
     auto& frame = Frame();
@@ -148,8 +142,7 @@ TEST_F(MainFrameDiscTableTest, HelpIconsStandBesideTheTitlesThatHaveHelp)
     (void)frame;
 }
 
-TEST_F(MainFrameDiscTableTest, WithoutThePicturesTheTitlesStillShow)
-{
+TEST_F(MainFrameDiscTableTest, WithoutThePicturesTheTitlesStillShow) {
     korvid_test::TempDir empty;
     wxSetWorkingDirectory(wxString::FromUTF8(empty.path()));
     ThreeImagesSecondAtStartup();
@@ -167,16 +160,15 @@ public:
     std::vector<std::string> errors;
 
 protected:
-    void DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo&) override
-    {
+    void DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo&) override {
         if (level <= wxLOG_Warning) errors.push_back(Utf8(message));
     }
 };
 
-TEST_F(MainFrameDiscTableTest, DamagedPicturesAreLeftOutWithoutAnErrorBox)
-{
+TEST_F(MainFrameDiscTableTest, DamagedPicturesAreLeftOutWithoutAnErrorBox) {
     korvid_test::TempDir pictures;
-    for (const char* name : {"usb.png", "question.png"}) pictures.write(std::string("manager_pics/") + name, "not a png");
+    for (const char* name : {"usb.png", "question.png"})
+        pictures.write(std::string("manager_pics/") + name, "not a png");
     wxSetWorkingDirectory(wxString::FromUTF8(pictures.path()));
     RecordingLog log;
     wxLog* previous = wxLog::SetActiveTarget(&log);
@@ -192,8 +184,7 @@ TEST_F(MainFrameDiscTableTest, DamagedPicturesAreLeftOutWithoutAnErrorBox)
     EXPECT_EQ(SideBar().front().texts, (Texts{"/media/korvid/", "Dragon's Lair..."}));
 }
 
-TEST_F(MainFrameDiscTableTest, ADriveWithoutImagesShowsOnlyTheTitles)
-{
+TEST_F(MainFrameDiscTableTest, ADriveWithoutImagesShowsOnlyTheTitles) {
     worker_.AddDrive(kRoot, {});
     auto& frame = Frame();
     EXPECT_TRUE(frame.m_discPanel->IsShown());
@@ -202,8 +193,7 @@ TEST_F(MainFrameDiscTableTest, ADriveWithoutImagesShowsOnlyTheTitles)
     EXPECT_FALSE(frame.m_saveChangesButton->IsEnabled());
 }
 
-TEST_F(MainFrameDiscTableTest, TheTableGoesWithTheDrive)
-{
+TEST_F(MainFrameDiscTableTest, TheTableGoesWithTheDrive) {
     ThreeImagesSecondAtStartup();
     auto& frame = Frame();
     ASSERT_TRUE(frame.m_discPanel->IsShown());
@@ -221,8 +211,7 @@ TEST_F(MainFrameDiscTableTest, TheTableGoesWithTheDrive)
     EXPECT_TRUE(worker_.logged.empty());
 }
 
-TEST_F(MainFrameDiscTableTest, UnsavedChoicesSurviveVisitingAnotherDrive)
-{
+TEST_F(MainFrameDiscTableTest, UnsavedChoicesSurviveVisitingAnotherDrive) {
     ThreeImagesSecondAtStartup();
     worker_.AddDrive(L"/media/other/", {{L"x.ldimg", "X"}}, L"x.ldimg");
     auto& frame = Frame();
@@ -241,8 +230,7 @@ TEST_F(MainFrameDiscTableTest, UnsavedChoicesSurviveVisitingAnotherDrive)
 // Leaving a drive with unsaved changes, by closing the window or by choosing
 // another drive or a board, asks first: "Save" writes them, "Discard" puts
 // the policy back as it is on the drive, "Cancel" stays.
-TEST_F(MainFrameDiscTableTest, LeavingUnsavedChangesAsksWhetherToSaveThem)
-{
+TEST_F(MainFrameDiscTableTest, LeavingUnsavedChangesAsksWhetherToSaveThem) {
     struct Case {
         const char* name;
         int answer;
@@ -291,8 +279,7 @@ TEST_F(MainFrameDiscTableTest, LeavingUnsavedChangesAsksWhetherToSaveThem)
 // Nothing unsaved: nothing is asked, whether the window closes or another
 // drive or a board is chosen; a failed save keeps the window open and shows
 // why.
-TEST_F(MainFrameDiscTableTest, NothingIsAskedWithoutUnsavedChangesAndAFailedSaveStays)
-{
+TEST_F(MainFrameDiscTableTest, NothingIsAskedWithoutUnsavedChangesAndAFailedSaveStays) {
     ThreeImagesSecondAtStartup();
     worker_.AddDrive(L"/media/other/", {{L"x.ldimg", "X"}}, L"x.ldimg");
     worker_.AddBoard("127.0.1.9");

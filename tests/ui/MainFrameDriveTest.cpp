@@ -30,8 +30,7 @@ using Radios = std::vector<bool>;
 
 class MainFrameDriveTest : public korvid_test::MainFrameFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         MainFrameFixture::SetUp();
         dir_.mkdir("usb/korvid");
         dir_.mkdir("usb/disc");
@@ -49,16 +48,14 @@ protected:
         root_ = vekm::FromUTF8ExW(dir_.file("usb") + "/");
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         // The window goes first, then the facade, then the worker's thread.
         MainFrameFixture::TearDown();
         realManager_.reset();
         realWorker_.reset();
     }
 
-    bool DriveScanned()
-    {
+    bool DriveScanned() {
         const uint32_t start = VekTimerUtil::RefreshTimer();
         while (realManager_->GetDriveInfo().count(root_) == 0) {
             if (VekTimerUtil::GetElapsedMs(start) > 15000) return false;
@@ -72,8 +69,7 @@ protected:
     }
 
     // Rows of our drive only: the machine may have Korvid drives of its own.
-    std::vector<DiscRow> Rows()
-    {
+    std::vector<DiscRow> Rows() {
         EXPECT_EQ(realManager_->GetSelectedDrivePath(), root_);
         return TableRows();
     }
@@ -87,8 +83,7 @@ protected:
     std::wstring root_;
 };
 
-TEST_F(MainFrameDriveTest, ChoosingAndSavingTheStartupDiscOfARealDrive)
-{
+TEST_F(MainFrameDriveTest, ChoosingAndSavingTheStartupDiscOfARealDrive) {
     ASSERT_TRUE(DriveScanned());
     auto& frame = Frame();
     realManager_->SetSelectedDrivePath(root_);
@@ -136,8 +131,7 @@ TEST_F(MainFrameDriveTest, ChoosingAndSavingTheStartupDiscOfARealDrive)
     EXPECT_FALSE(frame.m_errorDrawer->IsShown());
 }
 
-TEST_F(MainFrameDriveTest, ASaveThatFailsShowsTheMessageInTheErrorDrawer)
-{
+TEST_F(MainFrameDriveTest, ASaveThatFailsShowsTheMessageInTheErrorDrawer) {
     ASSERT_TRUE(DriveScanned());
     auto& frame = Frame();
     realManager_->SetSelectedDrivePath(root_);
@@ -162,8 +156,7 @@ TEST_F(MainFrameDriveTest, ASaveThatFailsShowsTheMessageInTheErrorDrawer)
 // file system lists them in; reading the drive again, as after an update of
 // its board software, keeps it selected; and a drive whose policy file
 // cannot be written shows no unsaved changes the user did not make.
-TEST_F(MainFrameDriveTest, RowsInNameOrderSelectionKeptWhileReadAgainNothingUnsavedWhenUnwritable)
-{
+TEST_F(MainFrameDriveTest, RowsInNameOrderSelectionKeptWhileReadAgainNothingUnsavedWhenUnwritable) {
     ASSERT_TRUE(DriveScanned());
     auto& frame = Frame();
     realManager_->SetSelectedDrivePath(root_);

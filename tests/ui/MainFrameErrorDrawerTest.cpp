@@ -16,15 +16,13 @@ const char kErrorsSuffix[] = " errors have occurred since they were last cleared
 
 class MainFrameErrorDrawerTest : public MainFrameFixture {
 protected:
-    wxSize PictureSize(const char* name)
-    {
+    wxSize PictureSize(const char* name) {
         wxImage image(wxString::FromUTF8(KORVID_SOURCE_DIR "/resources/manager_pics/") + name);
         return image.GetSize();
     }
 };
 
-TEST_F(MainFrameErrorDrawerTest, ErrorDrawerCountsTheErrorsAndClearHidesIt)
-{
+TEST_F(MainFrameErrorDrawerTest, ErrorDrawerCountsTheErrorsAndClearHidesIt) {
     auto& frame = Frame();
     worker_.LogError("first");
     worker_.LogError("second");
@@ -45,8 +43,7 @@ TEST_F(MainFrameErrorDrawerTest, ErrorDrawerCountsTheErrorsAndClearHidesIt)
     EXPECT_EQ(Utf8(frame.m_errorTitle->GetLabelText()), std::string("1") + kErrorsSuffix);
 }
 
-TEST_F(MainFrameErrorDrawerTest, ErrorPictureTogglesTheListOldestFirst)
-{
+TEST_F(MainFrameErrorDrawerTest, ErrorPictureTogglesTheListOldestFirst) {
     auto& frame = Frame();
     worker_.LogError("first");
     frame.Pass();

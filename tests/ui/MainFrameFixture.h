@@ -49,8 +49,7 @@ public:
     DriveRootSet EnumerateKorvidDriveRootPaths() override { return {}; }
     void RefreshDrive(const std::wstring&) override {}
     DriveInfoMap EnumerateKorvidDriveInfo() override { return drives; }
-    void SavePolicy(std::shared_ptr<IPolicy> policy, const std::wstring& root) override
-    {
+    void SavePolicy(std::shared_ptr<IPolicy> policy, const std::wstring& root) override {
         if (!saveError.empty()) throw std::runtime_error(saveError);
         drives.at(root).savedPolicyText = policy->SerializeToJson();
     }
@@ -60,20 +59,17 @@ public:
     uint32_t GetKorvidDriveInfoChangeCount() override { return ++driveInfoReads_; }
     uint32_t driveInfoReads_ = 0;
     void AttachToKorvidDevice(const std::string&) override {}
-    std::string GetKorvidDeviceLog() override
-    {
+    std::string GetKorvidDeviceLog() override {
         std::string text;
         text.swap(boardText);
         return text;
     }
     bool DiscAndPlayerIDsSuccessfullyLoaded() override { return idsLoaded; }
-    void LogError(const std::string& message) override
-    {
+    void LogError(const std::string& message) override {
         logged.push_back(message);
         pendingErrors.push_back(message);
     }
-    std::list<std::string> GetErrorLog() override
-    {
+    std::list<std::string> GetErrorLog() override {
         ++errorLogReads;
         std::list<std::string> errors;
         errors.swap(pendingErrors);
@@ -82,8 +78,7 @@ public:
 
     // A drive whose policy names `startupDisc` and is saved as it stands.
     void AddDrive(const std::wstring& root, const std::vector<std::pair<std::wstring, std::string>>& discs,
-                  const std::wstring& startupDisc = L"")
-    {
+                  const std::wstring& startupDisc = L"") {
         DriveInfo drive;
         drive.rootPath = root;
         drive.policy = PolicyFactory::GetInstance()->CreateEmpty();
@@ -97,8 +92,7 @@ public:
         drive.savedPolicyText = drive.policy->SerializeToJson();
         drives[root] = drive;
     }
-    void AddBoard(const std::string& address)
-    {
+    void AddBoard(const std::string& address) {
         boards[address] = 0;
         ++boardChangeCount;
     }
@@ -115,8 +109,7 @@ public:
     std::string statusError;
 
     void Think() override { ++thinks; }
-    UpdateStatus GetUpdateStatus(UpdatePackage package) override
-    {
+    UpdateStatus GetUpdateStatus(UpdatePackage package) override {
         if (!statusError.empty()) throw std::runtime_error(statusError);
         return package == UPDATE_PACKAGE_LAUNCHER ? launcher : UPDATE_STATUS_UNAVAILABLE;
     }
@@ -129,8 +122,7 @@ public:
     int cancels = 0;
     void CancelInstalls() override { ++cancels; }
     std::list<std::wstring> updatedDrives;
-    std::list<std::wstring> TakeUpdatedDrives() override
-    {
+    std::list<std::wstring> TakeUpdatedDrives() override {
         std::list<std::wstring> drives;
         drives.swap(updatedDrives);
         return drives;
@@ -154,16 +146,14 @@ public:
     int cancelClicks = 0;
 
     bool IsVisible() override { return visible; }
-    std::string GetText() override
-    {
+    std::string GetText() override {
         ++textReads;
         return text;
     }
     bool IsInstallActive() override { return installing; }
     double GetInstallProgress() override { return progress; }
     bool IsExpanded() override { return expanded; }
-    void OnExpandClicked() override
-    {
+    void OnExpandClicked() override {
         ++expandClicks;
         expanded = !expanded;
     }
@@ -181,10 +171,9 @@ public:
 // what it was asked to show, and its insides open for reading.
 class TestMainFrame : public MainFrame {
 public:
-    TestMainFrame(IManager* manager, IVersion* version, IConfig* config, IWorker* worker,
-                  IUpdater* updater = nullptr, IUpdateDrawer* drawer = nullptr)
-        : MainFrame(manager, updater, drawer, version, config, worker, nullptr)
-    {
+    TestMainFrame(IManager* manager, IVersion* version, IConfig* config, IWorker* worker, IUpdater* updater = nullptr,
+                  IUpdateDrawer* drawer = nullptr)
+        : MainFrame(manager, updater, drawer, version, config, worker, nullptr) {
         Stop();
         lastRefresh_ = clock;
     }
@@ -197,23 +186,26 @@ public:
     std::function<int(const std::wstring&)> answerSaveQuestion = [](const std::wstring&) { return wxID_CANCEL; };
 
     // Lets the throttle pass and runs one polling pass.
-    void Pass()
-    {
+    void Pass() {
         clock += kPollIntervalMs;
         Notify();
     }
 
+    using MainFrame::DiscTableFirstRow;
+    using MainFrame::DiscTableImageCount;
+    using MainFrame::lastRefresh_;
     using MainFrame::OnCheckedShowAdvanced;
-    using MainFrame::OnSidebarLeftClick;
-    using MainFrame::OnExpandLeftClick;
-    using MainFrame::OnInstallCanceled;
-    using MainFrame::OnUpdateClicked;
     using MainFrame::OnClearErrors;
     using MainFrame::OnCopyLog;
     using MainFrame::OnErrorExpand;
+    using MainFrame::OnExpandLeftClick;
+    using MainFrame::OnInstallCanceled;
     using MainFrame::OnMenuOpen;
     using MainFrame::OnOpenDiscFolder;
     using MainFrame::OnSaveChanges;
+    using MainFrame::OnSidebarLeftClick;
+    using MainFrame::OnUpdateClicked;
+    using MainFrame::ScrollDiscTableTo;
     using MainFrameBase::m_cancelInstallButton;
     using MainFrameBase::m_clearErrorsButton;
     using MainFrameBase::m_copyLogButton;
@@ -238,15 +230,10 @@ public:
     using MainFrameBase::m_updateDrawer;
     using MainFrameBase::m_updateExpandBitmap;
     using MainFrameBase::m_updateText;
-    using MainFrame::lastRefresh_;
-    using MainFrame::DiscTableFirstRow;
-    using MainFrame::DiscTableImageCount;
-    using MainFrame::ScrollDiscTableTo;
 
 protected:
     uint32_t Now() override { return clock; }
-    void OpenFolderInFileBrowser(const std::wstring& folder) override
-    {
+    void OpenFolderInFileBrowser(const std::wstring& folder) override {
         if (!openFailure.empty()) throw std::runtime_error(openFailure);
         openedFolders.push_back(folder);
     }
@@ -274,8 +261,7 @@ struct DiscRow {
 inline std::string Utf8(const wxString& s) { return std::string(s.utf8_str().data()); }
 
 template <typename T>
-T* FindChild(wxWindow* parent)
-{
+T* FindChild(wxWindow* parent) {
     for (wxWindow* child : parent->GetChildren()) {
         if (auto* found = dynamic_cast<T*>(child)) return found;
     }
@@ -283,8 +269,7 @@ T* FindChild(wxWindow* parent)
 }
 
 template <typename T>
-std::vector<T*> FindChildren(wxWindow* parent)
-{
+std::vector<T*> FindChildren(wxWindow* parent) {
     std::vector<T*> found;
     for (wxWindow* child : parent->GetChildren()) {
         if (auto* one = dynamic_cast<T*>(child)) found.push_back(one);
@@ -293,8 +278,7 @@ std::vector<T*> FindChildren(wxWindow* parent)
 }
 
 // Handles a left button press on the window as if the user clicked it.
-inline void ClickOn(wxWindow* window)
-{
+inline void ClickOn(wxWindow* window) {
     wxMouseEvent event(wxEVT_LEFT_DOWN);
     event.SetEventObject(window);
     window->HandleWindowEvent(event);
@@ -302,8 +286,7 @@ inline void ClickOn(wxWindow* window)
 
 class MainFrameFixture : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         previousFolder_ = wxGetCwd();
         // The window finds its pictures relative to the working folder.
         wxSetWorkingDirectory(wxString::FromUTF8(KORVID_SOURCE_DIR "/resources"));
@@ -314,22 +297,19 @@ protected:
 
     // Lets the window go (destroying it if it is still there), so that the
     // next Frame() builds a new one.
-    void ResetFrame()
-    {
+    void ResetFrame() {
         if (frameRef_) frame_->Destroy();
         PumpEvents();
         frame_ = nullptr;
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         if (frameRef_) frame_->Destroy();
         PumpEvents();
         wxSetWorkingDirectory(previousFolder_);
     }
 
-    TestMainFrame& Frame()
-    {
+    TestMainFrame& Frame() {
         if (!frame_) {
             frame_ = new TestMainFrame(managerService_, version_.get(), &config_, workerService_, updaterService_,
                                        drawerService_);
@@ -342,8 +322,7 @@ protected:
         return *frame_;
     }
 
-    std::vector<SideBarEntry> SideBar()
-    {
+    std::vector<SideBarEntry> SideBar() {
         std::vector<SideBarEntry> entries;
         for (wxSizerItem* item : Frame().m_sideBarSizer->GetChildren()) {
             auto* panel = dynamic_cast<wxPanel*>(item->GetWindow());
@@ -365,8 +344,7 @@ protected:
 
     // The sidebar's own texts, outside any entry, with the line breaks of
     // their wrapping taken out again.
-    std::vector<std::string> SideBarNotes()
-    {
+    std::vector<std::string> SideBarNotes() {
         std::vector<std::string> notes;
         for (wxSizerItem* item : Frame().m_sideBarSizer->GetChildren()) {
             auto* text = dynamic_cast<wxStaticText*>(item->GetWindow());
@@ -378,8 +356,7 @@ protected:
         return notes;
     }
 
-    wxWindow* SideBarPanel(size_t index)
-    {
+    wxWindow* SideBarPanel(size_t index) {
         size_t seen = 0;
         for (wxSizerItem* item : Frame().m_sideBarSizer->GetChildren()) {
             auto* panel = dynamic_cast<wxPanel*>(item->GetWindow());
@@ -390,8 +367,7 @@ protected:
     }
 
     // The table's cell panels, row by row, the title row first.
-    std::vector<std::vector<wxWindow*>> TableCells()
-    {
+    std::vector<std::vector<wxWindow*>> TableCells() {
         std::vector<std::vector<wxWindow*>> rows;
         const int columns = Frame().m_discGrid->GetCols();
         std::vector<wxWindow*> row;
@@ -406,8 +382,7 @@ protected:
         return rows;
     }
 
-    std::vector<std::string> TableTitles()
-    {
+    std::vector<std::string> TableTitles() {
         std::vector<std::string> titles;
         auto rows = TableCells();
         if (rows.empty()) return titles;
@@ -417,8 +392,7 @@ protected:
         return titles;
     }
 
-    std::vector<DiscRow> TableRows()
-    {
+    std::vector<DiscRow> TableRows() {
         std::vector<DiscRow> result;
         auto rows = TableCells();
         for (size_t r = 1; r < rows.size(); ++r) {
@@ -440,16 +414,14 @@ protected:
         return result;
     }
 
-    std::vector<bool> StartupRadios()
-    {
+    std::vector<bool> StartupRadios() {
         std::vector<bool> states;
         for (const DiscRow& row : TableRows()) states.push_back(row.startup);
         return states;
     }
 
     // Chooses the start-up disc of a row as a click on its radio button does.
-    void ChooseStartupDisc(size_t row)
-    {
+    void ChooseStartupDisc(size_t row) {
         auto rows = TableCells();
         ASSERT_LT(row + 1, rows.size());
         auto* radio = FindChild<wxRadioButton>(rows[row + 1][2]);
@@ -460,8 +432,7 @@ protected:
         radio->HandleWindowEvent(event);
     }
 
-    void Click(wxButton* button)
-    {
+    void Click(wxButton* button) {
         wxCommandEvent event(wxEVT_BUTTON, button->GetId());
         event.SetEventObject(button);
         button->HandleWindowEvent(event);

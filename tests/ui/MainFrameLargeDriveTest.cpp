@@ -27,8 +27,7 @@ std::wstring FileName(size_t index) { return L"disc_" + std::to_wstring(1000 + i
 class MainFrameLargeDriveTest : public MainFrameFixture {
 protected:
     // kImages images; the policy starts the first.
-    void LargeDrive()
-    {
+    void LargeDrive() {
         std::vector<std::pair<std::wstring, std::string>> discs;
         for (size_t i = 0; i < kImages; ++i) {
             discs.emplace_back(FileName(i), "Disc " + std::to_string(i));
@@ -38,15 +37,11 @@ protected:
 
     std::shared_ptr<IPolicy> Policy() { return worker_.drives[kRoot].policy; }
 
-    wxScrollBar* TableScrollBar()
-    {
-        return FindChild<wxScrollBar>(Frame().m_discPanel);
-    }
+    wxScrollBar* TableScrollBar() { return FindChild<wxScrollBar>(Frame().m_discPanel); }
 
     // The start-up disc as the rows on screen show it: the index of the one
     // row whose button is on, or -1 when none is.
-    int ShownStartupRow()
-    {
+    int ShownStartupRow() {
         int on = -1;
         const std::vector<DiscRow> rows = TableRows();
         for (size_t i = 0; i < rows.size(); ++i) {
@@ -59,8 +54,7 @@ protected:
     }
 };
 
-TEST_F(MainFrameLargeDriveTest, OnlyTheRowsThatFitAreBuiltAndTheTitlesAndButtonsStayInView)
-{
+TEST_F(MainFrameLargeDriveTest, OnlyTheRowsThatFitAreBuiltAndTheTitlesAndButtonsStayInView) {
     LargeDrive();
     auto& frame = Frame();
     const std::vector<DiscRow> rows = TableRows();
@@ -80,8 +74,7 @@ TEST_F(MainFrameLargeDriveTest, OnlyTheRowsThatFitAreBuiltAndTheTitlesAndButtons
     EXPECT_EQ(size_t(bar->GetThumbSize()), rows.size());
 }
 
-TEST_F(MainFrameLargeDriveTest, ScrollingShowsEveryImageUpToTheLast)
-{
+TEST_F(MainFrameLargeDriveTest, ScrollingShowsEveryImageUpToTheLast) {
     LargeDrive();
     auto& frame = Frame();
     const size_t shown = TableRows().size();
@@ -107,8 +100,7 @@ TEST_F(MainFrameLargeDriveTest, ScrollingShowsEveryImageUpToTheLast)
     EXPECT_EQ(ShownStartupRow(), 0);
 }
 
-TEST_F(MainFrameLargeDriveTest, AClickFarDownChoosesThatImageAndShowsAtOnce)
-{
+TEST_F(MainFrameLargeDriveTest, AClickFarDownChoosesThatImageAndShowsAtOnce) {
     LargeDrive();
     auto& frame = Frame();
     frame.ScrollDiscTableTo(150);
@@ -127,8 +119,7 @@ TEST_F(MainFrameLargeDriveTest, AClickFarDownChoosesThatImageAndShowsAtOnce)
     EXPECT_EQ(ShownStartupRow(), 3);
 }
 
-TEST_F(MainFrameLargeDriveTest, LongNamesAreShortenedWithTheWholeNameInTheTooltip)
-{
+TEST_F(MainFrameLargeDriveTest, LongNamesAreShortenedWithTheWholeNameInTheTooltip) {
     const std::wstring longFile = L"a_" + std::wstring(300, L'x') + L"_end.ldimg";
     const std::string longDisc = "The " + std::string(300, 'y') + " disc";
     worker_.AddDrive(kRoot, {{longFile, longDisc}, {L"short.ldimg", "Short"}}, L"short.ldimg");
@@ -143,8 +134,7 @@ TEST_F(MainFrameLargeDriveTest, LongNamesAreShortenedWithTheWholeNameInTheToolti
     EXPECT_EQ(fileShown.substr(0, 4), "a_xx");
     EXPECT_EQ(fileShown.substr(fileShown.size() - 10), "_end.ldimg");
     EXPECT_NE(fileShown.find("..."), std::string::npos) << fileShown;
-    EXPECT_EQ(Utf8(file->GetToolTipText()),
-              Utf8(longFile) + "\n\nThis is the name of the file as it appears on disk.");
+    EXPECT_EQ(Utf8(file->GetToolTipText()), Utf8(longFile) + "\n\nThis is the name of the file as it appears on disk.");
     EXPECT_LT(Utf8(disc->GetLabelText()).size(), longDisc.size());
     EXPECT_EQ(Utf8(disc->GetToolTipText()), longDisc + "\n\nThis is a commonly used name of the laserdisc.");
 
@@ -160,8 +150,7 @@ TEST_F(MainFrameLargeDriveTest, LongNamesAreShortenedWithTheWholeNameInTheToolti
     EXPECT_TRUE(FindChild<wxRadioButton>(cells[2][2])->GetValue());
 }
 
-TEST_F(MainFrameLargeDriveTest, TheNameColumnsKeepTheirWidthWhileScrolling)
-{
+TEST_F(MainFrameLargeDriveTest, TheNameColumnsKeepTheirWidthWhileScrolling) {
     std::vector<std::pair<std::wstring, std::string>> discs;
     for (size_t i = 0; i < 40; ++i) {
         const std::wstring file = i < 20 ? L"s" + std::to_wstring(i) + L".ldimg"
@@ -179,8 +168,7 @@ TEST_F(MainFrameLargeDriveTest, TheNameColumnsKeepTheirWidthWhileScrolling)
     EXPECT_EQ(fileColumnWidth(), wide);
 }
 
-TEST_F(MainFrameLargeDriveTest, ALongRootOrSummaryIsShortenedInTheSideBarWithTheWholeTextAsTooltip)
-{
+TEST_F(MainFrameLargeDriveTest, ALongRootOrSummaryIsShortenedInTheSideBarWithTheWholeTextAsTooltip) {
     const std::wstring root = L"/media/" + std::wstring(200, L'r') + L"/KORVID STICK/";
     const std::string discName = "Disc" + std::string(200, 'n') + "End";
     worker_.AddDrive(root, {{L"a.ldimg", discName}, {L"b.ldimg", "Other"}}, L"a.ldimg");
@@ -209,8 +197,7 @@ TEST_F(MainFrameLargeDriveTest, ALongRootOrSummaryIsShortenedInTheSideBarWithThe
     }
 }
 
-TEST_F(MainFrameLargeDriveTest, AddingADriveKeepsTheSelectedEntryInView)
-{
+TEST_F(MainFrameLargeDriveTest, AddingADriveKeepsTheSelectedEntryInView) {
     for (char letter = 'b'; letter <= 'p'; ++letter) {
         worker_.AddDrive(L"/media/" + std::wstring(1, wchar_t(letter)) + L"/", {{L"a.ldimg", "Disc"}}, L"a.ldimg");
     }

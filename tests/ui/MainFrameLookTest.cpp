@@ -18,8 +18,7 @@ using korvid_test::Utf8;
 // Vertical centre of a window in screen coordinates.
 int CentreY(wxWindow* window) { return window->GetScreenPosition().y + window->GetSize().y / 2; }
 
-size_t Count(const std::string& text, const std::string& part)
-{
+size_t Count(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
     return n;
@@ -29,8 +28,7 @@ class MainFrameLookTest : public korvid_test::MainFrameFixture {
 protected:
     // The window on screen at its default size, laid out and with the rows
     // fitted to it.
-    korvid_test::TestMainFrame& Shown()
-    {
+    korvid_test::TestMainFrame& Shown() {
         auto& frame = Frame();
         frame.Show();
         frame.Pass();
@@ -40,8 +38,7 @@ protected:
         return frame;
     }
 
-    void ManyImages(size_t count)
-    {
+    void ManyImages(size_t count) {
         std::vector<std::pair<std::wstring, std::string>> discs;
         for (size_t i = 0; i < count; ++i) {
             discs.emplace_back(L"disc" + std::to_wstring(100 + i) + L".ldimg", "Disc " + std::to_string(i));
@@ -51,8 +48,7 @@ protected:
 
     // Both drawers open: errors listed, the update description shown with
     // an install under way.
-    void OpenBothDrawers(korvid_test::TestMainFrame& frame)
-    {
+    void OpenBothDrawers(korvid_test::TestMainFrame& frame) {
         worker_.LogError("first error");
         worker_.LogError("second error");
         frame.Pass();
@@ -60,8 +56,9 @@ protected:
         drawer_.visible = true;
         drawer_.expanded = true;
         drawer_.installing = true;
-        drawer_.text = "Korvid Manager is at v1.0.25 and can be updated to v1.0.26\n"
-                       "The Korvid drive at /media/korvid/ can be updated.\n";
+        drawer_.text =
+            "Korvid Manager is at v1.0.25 and can be updated to v1.0.26\n"
+            "The Korvid drive at /media/korvid/ can be updated.\n";
         frame.Pass();
         korvid_test::PumpEvents();
         frame.Pass();
@@ -69,8 +66,7 @@ protected:
     }
 };
 
-TEST_F(MainFrameLookTest, TextsSitOnTheCentreLineOfTheButtonsBesideThem)
-{
+TEST_F(MainFrameLookTest, TextsSitOnTheCentreLineOfTheButtonsBesideThem) {
     worker_.AddBoard("127.0.1.9");
     drawer_.visible = true;
     drawer_.installing = true;
@@ -100,8 +96,7 @@ TEST_F(MainFrameLookTest, TextsSitOnTheCentreLineOfTheButtonsBesideThem)
 }
 
 // The gauge is as tall as a line of text at least, not a thin stripe.
-TEST_F(MainFrameLookTest, TheInstallGaugeHasTheHeightOfALineOfText)
-{
+TEST_F(MainFrameLookTest, TheInstallGaugeHasTheHeightOfALineOfText) {
     drawer_.visible = true;
     drawer_.installing = true;
     drawer_.progress = 0.5;
@@ -113,8 +108,7 @@ TEST_F(MainFrameLookTest, TheInstallGaugeHasTheHeightOfALineOfText)
 
 // The growing last column has no title: its cell in the title row shows
 // neither a border nor a colour of its own.
-TEST_F(MainFrameLookTest, TheTitleRowEndsWithItsLastTitle)
-{
+TEST_F(MainFrameLookTest, TheTitleRowEndsWithItsLastTitle) {
     ManyImages(3);
     for (bool advanced : {false, true}) {
         SCOPED_TRACE(advanced);
@@ -136,8 +130,7 @@ TEST_F(MainFrameLookTest, TheTitleRowEndsWithItsLastTitle)
     }
 }
 
-TEST_F(MainFrameLookTest, TheDriveSummaryHasOneEllipsisAtMostAndNamesTheDrive)
-{
+TEST_F(MainFrameLookTest, TheDriveSummaryHasOneEllipsisAtMostAndNamesTheDrive) {
     struct Case {
         const char* name;
         std::vector<std::pair<std::wstring, std::string>> discs;
@@ -179,8 +172,7 @@ TEST_F(MainFrameLookTest, TheDriveSummaryHasOneEllipsisAtMostAndNamesTheDrive)
     EXPECT_EQ(Utf8(texts.back()->GetToolTipText()), cases[0].discs[0].second + "...");
 }
 
-TEST_F(MainFrameLookTest, TheHintUsesTheWidthOfTheSideBar)
-{
+TEST_F(MainFrameLookTest, TheHintUsesTheWidthOfTheSideBar) {
     worker_.idsLoaded = true;
     auto& frame = Shown();
     ASSERT_EQ(SideBarNotes().size(), 1u);
@@ -196,8 +188,7 @@ TEST_F(MainFrameLookTest, TheHintUsesTheWidthOfTheSideBar)
 // At the default size, with the error list and the update description both
 // open and an install under way, the table still shows five rows or more,
 // all of them inside its panel.
-TEST_F(MainFrameLookTest, FiveRowsShowAtTheDefaultSizeWithBothDrawersOpen)
-{
+TEST_F(MainFrameLookTest, FiveRowsShowAtTheDefaultSizeWithBothDrawersOpen) {
     ManyImages(40);
     auto& frame = Shown();
     OpenBothDrawers(frame);

@@ -20,8 +20,7 @@ using Texts = std::vector<std::string>;
 
 class MainFrameSideBarTest : public MainFrameFixture {};
 
-TEST_F(MainFrameSideBarTest, ListsDrivesThenBoardsAndHighlightsTheSelection)
-{
+TEST_F(MainFrameSideBarTest, ListsDrivesThenBoardsAndHighlightsTheSelection) {
     worker_.AddDrive(L"/media/b/", {});
     worker_.AddDrive(L"/media/a/", {{L"dl.ldimg", "Dragon's Lair"}, {L"sa.ldimg", "Space Ace"}});
     worker_.AddDrive(L"/media/c/", {{L"x.ldimg", "Rock & Roll"}});
@@ -47,8 +46,7 @@ TEST_F(MainFrameSideBarTest, ListsDrivesThenBoardsAndHighlightsTheSelection)
     EXPECT_TRUE(SideBarNotes().empty());
 }
 
-TEST_F(MainFrameSideBarTest, HintTellsWhetherTheIdDownloadIsStillRunning)
-{
+TEST_F(MainFrameSideBarTest, HintTellsWhetherTheIdDownloadIsStillRunning) {
     auto& frame = Frame();
     EXPECT_EQ(SideBarNotes(), Texts{"I am trying to download required data from the internet now."});
     worker_.idsLoaded = true;
@@ -65,8 +63,7 @@ TEST_F(MainFrameSideBarTest, HintTellsWhetherTheIdDownloadIsStillRunning)
     EXPECT_NE(dynamic_cast<wxStaticText*>(items.back()->GetWindow()), nullptr);
 }
 
-TEST_F(MainFrameSideBarTest, ClickingAnyPartOfAnEntrySelectsIt)
-{
+TEST_F(MainFrameSideBarTest, ClickingAnyPartOfAnEntrySelectsIt) {
     worker_.AddDrive(L"/media/a/", {{L"a.ldimg", "A"}});
     worker_.AddDrive(L"/media/b/", {{L"b.ldimg", "B"}});
     auto& frame = Frame();
@@ -95,8 +92,7 @@ TEST_F(MainFrameSideBarTest, ClickingAnyPartOfAnEntrySelectsIt)
     }
 }
 
-TEST_F(MainFrameSideBarTest, ClickOnADriveThatWentAwayIsLogged)
-{
+TEST_F(MainFrameSideBarTest, ClickOnADriveThatWentAwayIsLogged) {
     worker_.AddDrive(L"/media/a/", {});
     worker_.AddDrive(L"/media/b/", {});
     auto& frame = Frame();

@@ -19,8 +19,7 @@ using korvid_test::Utf8;
 
 class MainFrameTest : public MainFrameFixture {};
 
-TEST_F(MainFrameTest, TitleNamesTheVersionAndWarnsOnTheDevelopmentChannel)
-{
+TEST_F(MainFrameTest, TitleNamesTheVersionAndWarnsOnTheDevelopmentChannel) {
     struct Case {
         QualityEnum quality;
         const char* title;
@@ -36,8 +35,7 @@ TEST_F(MainFrameTest, TitleNamesTheVersionAndWarnsOnTheDevelopmentChannel)
     }
 }
 
-TEST_F(MainFrameTest, OpensWithOnlyWhatHasSomethingToShow)
-{
+TEST_F(MainFrameTest, OpensWithOnlyWhatHasSomethingToShow) {
     auto& frame = Frame();
     EXPECT_FALSE(frame.m_errorDrawer->IsShown());
     EXPECT_FALSE(frame.m_updateDrawer->IsShown());
@@ -50,8 +48,7 @@ TEST_F(MainFrameTest, OpensWithOnlyWhatHasSomethingToShow)
     EXPECT_FALSE(frame.m_saveChangesButton->IsEnabled());
 }
 
-TEST_F(MainFrameTest, PollingPassesRunAtMostEvery50Milliseconds)
-{
+TEST_F(MainFrameTest, PollingPassesRunAtMostEvery50Milliseconds) {
     auto& frame = Frame();
     const int before = worker_.errorLogReads;
     frame.clock = frame.lastRefresh_ + 49;
@@ -70,8 +67,7 @@ TEST_F(MainFrameTest, PollingPassesRunAtMostEvery50Milliseconds)
     EXPECT_EQ(worker_.errorLogReads, before + 2);
 }
 
-TEST_F(MainFrameTest, ShowAdvancedOptionsIsReadFromAndKeptInTheSettings)
-{
+TEST_F(MainFrameTest, ShowAdvancedOptionsIsReadFromAndKeptInTheSettings) {
     config_.showAdvanced = true;
     auto& frame = Frame();
     EXPECT_TRUE(frame.m_showAdvancedCheckBox->GetValue());
@@ -84,8 +80,7 @@ TEST_F(MainFrameTest, ShowAdvancedOptionsIsReadFromAndKeptInTheSettings)
     EXPECT_FALSE(config_.showAdvanced);
 }
 
-TEST_F(MainFrameTest, OpenDiscFolderFollowsTheSelectedDrive)
-{
+TEST_F(MainFrameTest, OpenDiscFolderFollowsTheSelectedDrive) {
     auto& frame = Frame();
     frame.Pass();
     EXPECT_FALSE(frame.m_menubar->IsEnabled(MainFrameBase::kMenuOpenDiscFolder));
@@ -112,8 +107,7 @@ TEST_F(MainFrameTest, OpenDiscFolderFollowsTheSelectedDrive)
 
 // The desktop's opener, replaced by a script on PATH that notes its
 // arguments and ends with the given status.
-TEST_F(MainFrameTest, AnExceptionInAPassGoesToTheErrorDrawer)
-{
+TEST_F(MainFrameTest, AnExceptionInAPassGoesToTheErrorDrawer) {
     auto& frame = Frame();
     // A file name beyond what a policy can write makes the table's check
     // of the saved text throw.

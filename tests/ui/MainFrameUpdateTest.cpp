@@ -16,15 +16,13 @@ using korvid_test::Utf8;
 
 class MainFrameUpdateTest : public korvid_test::MainFrameFixture {
 protected:
-    wxSize PictureSize(const char* name)
-    {
+    wxSize PictureSize(const char* name) {
         wxImage image(wxString::FromUTF8(KORVID_SOURCE_DIR "/resources/manager_pics/") + name);
         return image.GetSize();
     }
 };
 
-TEST_F(MainFrameUpdateTest, DrawerShowsTheModelsTextPictureAndButton)
-{
+TEST_F(MainFrameUpdateTest, DrawerShowsTheModelsTextPictureAndButton) {
     drawer_.visible = true;
     drawer_.text = "Korvid Manager update is available.  One or more Korvid drives can be updated.";
     auto& frame = Frame();
@@ -35,8 +33,9 @@ TEST_F(MainFrameUpdateTest, DrawerShowsTheModelsTextPictureAndButton)
     EXPECT_EQ(frame.m_updateExpandBitmap->GetBitmap().GetSize(), PictureSize("collapsed.png"));
 
     drawer_.expanded = true;
-    drawer_.text = "Korvid Manager is at v1.0.25 and can be updated to v1.0.26\nThe Korvid drive at /m & k can be "
-                   "updated.\n";
+    drawer_.text =
+        "Korvid Manager is at v1.0.25 and can be updated to v1.0.26\nThe Korvid drive at /m & k can be "
+        "updated.\n";
     drawer_.buttonEnabled = false;
     frame.Pass();
     EXPECT_EQ(Utf8(frame.m_updateText->GetLabelText()), drawer_.text);
@@ -50,8 +49,7 @@ TEST_F(MainFrameUpdateTest, DrawerShowsTheModelsTextPictureAndButton)
 
 // Each of the values the drawer compares brings a redraw on its own; with
 // none of them changed the drawer is left as it is.
-TEST_F(MainFrameUpdateTest, DrawerIsRedrawnOnlyWhenAValueChanged)
-{
+TEST_F(MainFrameUpdateTest, DrawerIsRedrawnOnlyWhenAValueChanged) {
     drawer_.visible = true;
     drawer_.text = "Korvid Manager update is available.  ";
     auto& frame = Frame();
@@ -81,8 +79,7 @@ TEST_F(MainFrameUpdateTest, DrawerIsRedrawnOnlyWhenAValueChanged)
     }
 }
 
-TEST_F(MainFrameUpdateTest, GaugeShowsWholePercentsCutOff)
-{
+TEST_F(MainFrameUpdateTest, GaugeShowsWholePercentsCutOff) {
     drawer_.visible = true;
     drawer_.installing = true;
     auto& frame = Frame();
@@ -106,8 +103,7 @@ TEST_F(MainFrameUpdateTest, GaugeShowsWholePercentsCutOff)
 // The drive software downloading by itself, with the manager up to date:
 // the drawer shows what downloads and the gauge how far it is, and both go
 // when it is done.
-TEST_F(MainFrameUpdateTest, ADownloadOfTheDriveSoftwareShowsItsProgress)
-{
+TEST_F(MainFrameUpdateTest, ADownloadOfTheDriveSoftwareShowsItsProgress) {
     drawer_.downloadText = "Downloading the Korvid drive software: 42%";
     drawer_.progress = 0.429;
     drawer_.buttonEnabled = false;
@@ -128,8 +124,7 @@ TEST_F(MainFrameUpdateTest, ADownloadOfTheDriveSoftwareShowsItsProgress)
     EXPECT_FALSE(frame.m_installPanel->IsShown());
 }
 
-TEST_F(MainFrameUpdateTest, StatusLineWordsTheLauncherStatus)
-{
+TEST_F(MainFrameUpdateTest, StatusLineWordsTheLauncherStatus) {
     struct Case {
         const char* name;
         UpdateStatus launcher;
@@ -170,8 +165,7 @@ TEST_F(MainFrameUpdateTest, StatusLineWordsTheLauncherStatus)
 
 // "Update all" goes grey at the press; the model decides on the next pass,
 // also when the press had nothing to start.
-TEST_F(MainFrameUpdateTest, UpdateAllIsDisabledAtOnceAndAsksTheModel)
-{
+TEST_F(MainFrameUpdateTest, UpdateAllIsDisabledAtOnceAndAsksTheModel) {
     drawer_.visible = true;
     auto& frame = Frame();
     frame.Pass();
@@ -185,8 +179,7 @@ TEST_F(MainFrameUpdateTest, UpdateAllIsDisabledAtOnceAndAsksTheModel)
     EXPECT_TRUE(frame.m_updateAllButton->IsEnabled());
 }
 
-TEST_F(MainFrameUpdateTest, ExpandPictureAndCancelGoToTheModel)
-{
+TEST_F(MainFrameUpdateTest, ExpandPictureAndCancelGoToTheModel) {
     drawer_.visible = true;
     auto& frame = Frame();
     frame.Pass();
@@ -204,8 +197,7 @@ TEST_F(MainFrameUpdateTest, ExpandPictureAndCancelGoToTheModel)
 // "Cancel" through the real drawer model reaches the updater, which stops
 // what is under way (its own tests show the files going and the offer
 // coming back).
-TEST_F(MainFrameUpdateTest, CancelStopsTheUpdatersInstall)
-{
+TEST_F(MainFrameUpdateTest, CancelStopsTheUpdatersInstall) {
     std::shared_ptr<IUpdaterState> state = UpdaterState::CreateInstance();
     std::shared_ptr<IUpdateDrawer> model = UpdateDrawer::GetInstance(&updater_, state.get(), &config_);
     drawerService_ = model.get();
@@ -218,8 +210,7 @@ TEST_F(MainFrameUpdateTest, CancelStopsTheUpdatersInstall)
 
 // After a drive update the drawer says which drive was updated for a few
 // seconds, although the model has nothing more to show, then hides.
-TEST_F(MainFrameUpdateTest, AnUpdatedDriveIsNamedForAFewSeconds)
-{
+TEST_F(MainFrameUpdateTest, AnUpdatedDriveIsNamedForAFewSeconds) {
     drawer_.visible = true;
     drawer_.text = "One or more Korvid drives can be updated.";
     auto& frame = Frame();
@@ -239,8 +230,7 @@ TEST_F(MainFrameUpdateTest, AnUpdatedDriveIsNamedForAFewSeconds)
     EXPECT_EQ(Utf8(frame.m_updateText->GetLabelText()), "");
 }
 
-TEST_F(MainFrameUpdateTest, TheUpdaterAdvancesOnEveryTickThePassOnlyEvery50Ms)
-{
+TEST_F(MainFrameUpdateTest, TheUpdaterAdvancesOnEveryTickThePassOnlyEvery50Ms) {
     auto& frame = Frame();
     const int before = updater_.thinks;
     const int readsBefore = drawer_.textReads;
@@ -253,8 +243,7 @@ TEST_F(MainFrameUpdateTest, TheUpdaterAdvancesOnEveryTickThePassOnlyEvery50Ms)
     EXPECT_GT(drawer_.textReads, readsBefore);
 }
 
-TEST_F(MainFrameUpdateTest, ClosesItselfWhenTheModelAsksForARestart)
-{
+TEST_F(MainFrameUpdateTest, ClosesItselfWhenTheModelAsksForARestart) {
     auto& frame = Frame();
     frame.Show();
     drawer_.restart = true;
@@ -270,8 +259,7 @@ TEST_F(MainFrameUpdateTest, ClosesItselfWhenTheModelAsksForARestart)
 
 // A failing updater costs only the update areas: the error is shown and the
 // drives are still listed in the same pass.
-TEST_F(MainFrameUpdateTest, AnUpdaterErrorDoesNotStopTheRestOfThePass)
-{
+TEST_F(MainFrameUpdateTest, AnUpdaterErrorDoesNotStopTheRestOfThePass) {
     auto& frame = Frame();
     updater_.statusError = "Invalid JSON cast";
     worker_.AddDrive(L"/media/korvid", {{L"a.ldimg", "A"}});

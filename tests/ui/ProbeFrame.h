@@ -12,9 +12,7 @@ class OpenFrame : public MainFrameBase {
 public:
     explicit OpenFrame(wxWindow* parent = nullptr)
         : MainFrameBase(parent, wxID_ANY, "Korvid Manager", wxDefaultPosition, wxSize(1000, 450),
-                        wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL)
-    {
-    }
+                        wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL) {}
 
     using MainFrameBase::m_buttonLine;
     using MainFrameBase::m_buttonSpacer;
@@ -76,8 +74,7 @@ protected:
 
 private:
     // The close request is passed on, so that the frame really goes away.
-    void Note(const char* name, wxEvent& e)
-    {
+    void Note(const char* name, wxEvent& e) {
         calls.emplace_back(name);
         if (e.GetEventType() == wxEVT_CLOSE_WINDOW) {
             e.Skip();

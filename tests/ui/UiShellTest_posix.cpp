@@ -18,11 +18,10 @@ namespace {
 
 class UiShellTest : public ::testing::Test {
 protected:
-    void InstallOpener(int status)
-    {
-        const std::string script = dir_.write("bin/xdg-open", "#!/bin/sh\nprintf '%s|' \"$@\" > \"" +
-                                                                  dir_.file("args") + "\"\nexit " +
-                                                                  std::to_string(status) + "\n");
+    void InstallOpener(int status) {
+        const std::string script =
+            dir_.write("bin/xdg-open", "#!/bin/sh\nprintf '%s|' \"$@\" > \"" + dir_.file("args") + "\"\nexit " +
+                                           std::to_string(status) + "\n");
         ASSERT_TRUE(wxFileName(script).SetPermissions(wxPOSIX_USER_READ | wxPOSIX_USER_EXECUTE));
         path_ = std::make_unique<korvid_test::EnvGuard>("PATH", dir_.file("bin"));
     }
@@ -30,8 +29,7 @@ protected:
     // Opens the folder and waits for the opener to run; a failure is waited
     // for when one is expected, otherwise a short while for one that should
     // not come.
-    std::vector<std::string> Open(const std::string& folder, bool failureExpected)
-    {
+    std::vector<std::string> Open(const std::string& folder, bool failureExpected) {
         std::vector<std::string> failures;
         ui_open_folder(std::wstring(folder.begin(), folder.end()),
                        [&](const std::string& message) { failures.push_back(message); });
@@ -49,23 +47,20 @@ protected:
     std::unique_ptr<korvid_test::EnvGuard> path_;
 };
 
-TEST_F(UiShellTest, TheFolderGoesToTheOpenerAsOneArgument)
-{
+TEST_F(UiShellTest, TheFolderGoesToTheOpenerAsOneArgument) {
     InstallOpener(0);
     const std::string folder = dir_.mkdir("my drive/disc");
     EXPECT_TRUE(Open(folder, false).empty());
     EXPECT_EQ(korvid_test::ReadFileBytes(dir_.file("args")), folder + "|");
 }
 
-TEST_F(UiShellTest, AnOpenerThatFailsIsReportedLater)
-{
+TEST_F(UiShellTest, AnOpenerThatFailsIsReportedLater) {
     InstallOpener(3);
     const std::string folder = dir_.mkdir("disc");
     EXPECT_EQ(Open(folder, true), std::vector<std::string>{"Unable to open folder: " + folder});
 }
 
-TEST_F(UiShellTest, AFolderThatIsNotThereIsReportedAtOnce)
-{
+TEST_F(UiShellTest, AFolderThatIsNotThereIsReportedAtOnce) {
     const std::string missing = dir_.file("gone/disc");
     EXPECT_THROW_MSG(ui_open_folder(std::wstring(missing.begin(), missing.end()), nullptr),
                      "Unable to open folder: " + missing);

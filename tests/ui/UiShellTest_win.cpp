@@ -13,8 +13,7 @@
 
 namespace {
 
-TEST(UiShellWinTest, OnlyAFolderThatIsThereGoesToTheShell)
-{
+TEST(UiShellWinTest, OnlyAFolderThatIsThereGoesToTheShell) {
     korvid_test::TempDir dir;
     const std::string missing = dir.file("gone/disc");
     const std::string file = dir.write("disc", "a file where the folder should be");

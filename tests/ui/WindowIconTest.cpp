@@ -16,8 +16,7 @@ namespace {
 
 const std::string kPictures = std::string(KORVID_SOURCE_DIR) + "/resources/manager_pics";
 
-std::set<int> IconSizes(const wxIconBundle& bundle)
-{
+std::set<int> IconSizes(const wxIconBundle& bundle) {
     std::set<int> sizes;
     for (size_t i = 0; i < bundle.GetIconCount(); ++i) {
         const wxIcon icon = bundle.GetIconByIndex(i);
@@ -37,13 +36,11 @@ private:
     wxString previous_;
 };
 
-TEST(WindowIcon, ShippedIconsLoadAtEverySize)
-{
+TEST(WindowIcon, ShippedIconsLoadAtEverySize) {
     EXPECT_EQ(IconSizes(LoadKorvidWindowIcons(kPictures)), (std::set<int>{16, 32, 48, 128}));
 }
 
-TEST(WindowIcon, MissingOrDamagedSizesAreLeftOutQuietly)
-{
+TEST(WindowIcon, MissingOrDamagedSizesAreLeftOutQuietly) {
     korvid_test::TempDir dir;
     dir.write("korvid-manager-32.png", korvid_test::ReadFileBytes(kPictures + "/korvid-manager-32.png"));
     dir.write("korvid-manager-16.png", "not a picture");
@@ -61,8 +58,7 @@ TEST(WindowIcon, MissingOrDamagedSizesAreLeftOutQuietly)
     EXPECT_TRUE(LoadKorvidWindowIcons(empty.path()).IsEmpty());
 }
 
-TEST(WindowIcon, WindowTakesTheIconFromThePicturesFolder)
-{
+TEST(WindowIcon, WindowTakesTheIconFromThePicturesFolder) {
     korvid_test::TempDir dir;
     dir.write("manager_pics/korvid-manager-48.png", korvid_test::ReadFileBytes(kPictures + "/korvid-manager-48.png"));
     korvid_test::TempDir empty;
@@ -81,19 +77,15 @@ TEST(WindowIcon, WindowTakesTheIconFromThePicturesFolder)
     delete frame;
 }
 
-TEST(WindowPictures, ShippedPicturesLoadAtTheirSizes)
-{
+TEST(WindowPictures, ShippedPicturesLoadAtTheirSizes) {
     struct Picture {
         std::string file;
         int size;
     };
     const Picture pictures[] = {
-        {kPictures + "/expanded.png", 20},
-        {kPictures + "/collapsed.png", 20},
-        {kPictures + "/question.png", 16},
-        {kPictures + "/usb.png", 48},
-        {kPictures + "/korvid_pcb.png", 48},
-        {std::string(KORVID_SOURCE_DIR) + "/resources/korvid-manager.png", 256},
+        {kPictures + "/expanded.png", 20},   {kPictures + "/collapsed.png", 20},
+        {kPictures + "/question.png", 16},   {kPictures + "/usb.png", 48},
+        {kPictures + "/korvid_pcb.png", 48}, {std::string(KORVID_SOURCE_DIR) + "/resources/korvid-manager.png", 256},
     };
     for (const Picture& p : pictures) {
         SCOPED_TRACE(p.file);

@@ -27,11 +27,9 @@ public:
 };
 
 void FailOnToolkitAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                         const wxString& msg)
-{
-    ADD_FAILURE_AT(file.utf8_str().data(), line)
-        << "toolkit assertion in " << func.utf8_str().data() << ": " << cond.utf8_str().data() << " "
-        << msg.utf8_str().data();
+                         const wxString& msg) {
+    ADD_FAILURE_AT(file.utf8_str().data(), line) << "toolkit assertion in " << func.utf8_str().data() << ": "
+                                                 << cond.utf8_str().data() << " " << msg.utf8_str().data();
 }
 
 // Window tests give real keyboard and mouse input, which lands on whatever
@@ -39,8 +37,7 @@ void FailOnToolkitAssert(const wxString& file, int line, const wxString& func, c
 // therefore take turns: each holds this lock while its windows exist.
 class DisplayLock {
 public:
-    void Acquire()
-    {
+    void Acquire() {
 #ifndef _WIN32
         const char* display = std::getenv("DISPLAY");
         std::string name = display ? display : "none";
@@ -52,13 +49,11 @@ public:
         const std::string path = "/tmp/korvid-window-tests" + name + ".lock";
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         // Without the lock the tests still run; they only lose their turn.
-        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-        }
+        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {}
 #endif
     }
 
-    void Release()
-    {
+    void Release() {
 #ifndef _WIN32
         if (fd_ >= 0) {
             ::close(fd_);
@@ -73,8 +68,7 @@ private:
 
 class WxEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         lock_.Acquire();
         // Start-up problems of the toolkit are logged before any window
         // exists; they must reach the test output.
@@ -96,7 +90,8 @@ public:
         }
         if (!started) {
             // A failed environment would only mark the tests as skipped.
-            std::fprintf(stderr, "the toolkit cannot start: window tests need a display (run them under xvfb-run -a)\n");
+            std::fprintf(stderr,
+                         "the toolkit cannot start: window tests need a display (run them under xvfb-run -a)\n");
             std::exit(1);
         }
         started_ = true;
@@ -105,8 +100,7 @@ public:
         wxInitAllImageHandlers();
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         if (started_) {
             korvid_test::PumpEvents();
             wxTheApp->OnExit();
@@ -127,8 +121,7 @@ const ::testing::Environment* const kWxEnvironment = ::testing::AddGlobalTestEnv
 
 namespace korvid_test {
 
-void PumpEvents()
-{
+void PumpEvents() {
     // Windows closed with Destroy() are deleted on idle; run that too.
     for (int i = 0; i < 3; ++i) {
         wxTheApp->Yield(true);
@@ -136,8 +129,7 @@ void PumpEvents()
     }
 }
 
-bool PumpEventsUntil(const std::function<bool()>& done, int limitMs)
-{
+bool PumpEventsUntil(const std::function<bool()>& done, int limitMs) {
     wxStopWatch watch;
     while (!done()) {
         if (watch.Time() > limitMs) {

@@ -133,8 +133,7 @@ TEST(CtrlFileTest, RefusedFiles) {
         {"launcher without pi", File(R"({"manager": {}, "launcher": {}})", kEmptyChannel), kCast},
         {"launcher is a string", File(R"({"manager": {}, "launcher": "pi"})", kEmptyChannel), kCast},
         {"serial as a string", R"({"serial": "5", "v1": {"dev": {"manager": {}}, "stable": {"manager": {}}}})", kCast},
-        {"expiry as a real", R"({"expires": 1.5, "v1": {"dev": {"manager": {}}, "stable": {"manager": {}}}})",
-         kCast},
+        {"expiry as a real", R"({"expires": 1.5, "v1": {"dev": {"manager": {}}, "stable": {"manager": {}}}})", kCast},
         {"length as a string",
          File(R"({"manager": {"win32": {"ver": {"major": 1, "minor": 0, "build": 0}, "sha512": "a",)"
               R"( "length": "100", "url": "http://h/"}}})",

@@ -12,8 +12,7 @@
 namespace korvid_test {
 namespace {
 
-const char kRecordText[] =
-    "url http://h/files/a.zip\nlength 300\nsha512 abc\nvalidator \"v1\"\n";
+const char kRecordText[] = "url http://h/files/a.zip\nlength 300\nsha512 abc\nvalidator \"v1\"\n";
 
 TEST(DownloadResumeRecordTest, ParsesExactlyWhatItWrites) {
     DownloadResume record;

@@ -345,8 +345,8 @@ TEST_F(DownloaderResumeTest, NothingBeyondTheBoundIsWritten) {
     };
     const Case cases[] = {
         {"a larger announced length", "/big/268435456", 0, 1000, Downloader::kTooLarge, 0},
-        {"a resumed range that runs past the bound", "/files/archive.bin", 100000, kFileSize - 1,
-         Downloader::kTooLarge, 100000},
+        {"a resumed range that runs past the bound", "/files/archive.bin", 100000, kFileSize - 1, Downloader::kTooLarge,
+         100000},
         {"more bytes than announced", "/overlong/1000/1000000", 0, 1000, "", 1000},
         {"exactly the bound", "/files/archive.bin", 0, kFileSize, "", kFileSize},
     };

@@ -29,14 +29,12 @@ public:
     std::vector<UpdatePackage> progressAsked;
 
     void Think() override {}
-    UpdateStatus GetUpdateStatus(UpdatePackage package) override
-    {
+    UpdateStatus GetUpdateStatus(UpdatePackage package) override {
         return package == UPDATE_PACKAGE_MANAGER ? manager : launcher;
     }
     std::list<std::string> GetUpdatesDescription() override { return description; }
     void BeginInstallingAllUpdates() override { ++beginCalls; }
-    double GetUpdateInstallProgress(UpdatePackage package) override
-    {
+    double GetUpdateInstallProgress(UpdatePackage package) override {
         progressAsked.push_back(package);
         return progress;
     }
@@ -101,8 +99,7 @@ const TextCase kCollapsedTexts[] = {
     {"UnknownIsError", static_cast<UpdateStatus>(42), false, "Korvid Manager update is error.  "},
 };
 
-TEST_F(UpdateDrawerTest, CollapsedTextNamesTheManagerStatusAndTheDrives)
-{
+TEST_F(UpdateDrawerTest, CollapsedTextNamesTheManagerStatusAndTheDrives) {
     for (const TextCase& c : kCollapsedTexts) {
         SCOPED_TRACE(c.name);
         updater_.manager = c.manager;
@@ -113,8 +110,7 @@ TEST_F(UpdateDrawerTest, CollapsedTextNamesTheManagerStatusAndTheDrives)
 
 // Expanded, the updater's sentences, each ended by a line feed, whatever the
 // status.
-TEST_F(UpdateDrawerTest, ExpandedTextIsTheDescriptionOneSentenceALine)
-{
+TEST_F(UpdateDrawerTest, ExpandedTextIsTheDescriptionOneSentenceALine) {
     config_.expanded = true;
     struct Case {
         const char* name;
@@ -139,8 +135,7 @@ TEST_F(UpdateDrawerTest, ExpandedTextIsTheDescriptionOneSentenceALine)
     }
 }
 
-TEST_F(UpdateDrawerTest, VisibleInstallingAndRestartFollowTheManagerStatus)
-{
+TEST_F(UpdateDrawerTest, VisibleInstallingAndRestartFollowTheManagerStatus) {
     struct Case {
         const char* name;
         UpdateStatus manager;
@@ -174,8 +169,7 @@ TEST_F(UpdateDrawerTest, VisibleInstallingAndRestartFollowTheManagerStatus)
 
 // The launcher archive downloading in the background keeps the button
 // disabled although the manager itself is up to date.
-TEST_F(UpdateDrawerTest, UpdateButtonIsDisabledWhileAnythingIsRecorded)
-{
+TEST_F(UpdateDrawerTest, UpdateButtonIsDisabledWhileAnythingIsRecorded) {
     updater_.manager = UPDATE_STATUS_UNAVAILABLE;
     updater_.launcher = UPDATE_STATUS_DOWNLOADING;
     state_.active = true;
@@ -186,8 +180,7 @@ TEST_F(UpdateDrawerTest, UpdateButtonIsDisabledWhileAnythingIsRecorded)
 }
 
 // Cancel used to be accepted and ignored; it now stops what is running.
-TEST_F(UpdateDrawerTest, UpdateButtonStartsEveryUpdateAndCancelStopsThem)
-{
+TEST_F(UpdateDrawerTest, UpdateButtonStartsEveryUpdateAndCancelStopsThem) {
     drawer_->OnUpdateButtonClicked();
     EXPECT_EQ(updater_.beginCalls, 1);
     EXPECT_EQ(updater_.cancelCalls, 0);
@@ -198,8 +191,7 @@ TEST_F(UpdateDrawerTest, UpdateButtonStartsEveryUpdateAndCancelStopsThem)
 
 // A drive update shows the install row (its gauge and "Cancel") too; the
 // manager's own install record alone does not add to the manager's status.
-TEST_F(UpdateDrawerTest, InstallRowFollowsDriveUpdates)
-{
+TEST_F(UpdateDrawerTest, InstallRowFollowsDriveUpdates) {
     updater_.manager = UPDATE_STATUS_UNAVAILABLE;
     state_.active = true;
     state_.installKeys = {L""};
@@ -210,15 +202,13 @@ TEST_F(UpdateDrawerTest, InstallRowFollowsDriveUpdates)
     EXPECT_FALSE(drawer_->IsInstallActive());
 }
 
-TEST_F(UpdateDrawerTest, ProgressIsTheUpdatersForTheManager)
-{
+TEST_F(UpdateDrawerTest, ProgressIsTheUpdatersForTheManager) {
     updater_.progress = 0.999;
     EXPECT_EQ(drawer_->GetInstallProgress(), 0.999);
     EXPECT_EQ(updater_.progressAsked, std::vector<UpdatePackage>{UPDATE_PACKAGE_MANAGER});
 }
 
-TEST_F(UpdateDrawerTest, ExpandTwiceRestoresTheFlagAndWritesItBothTimes)
-{
+TEST_F(UpdateDrawerTest, ExpandTwiceRestoresTheFlagAndWritesItBothTimes) {
     EXPECT_FALSE(drawer_->IsExpanded());
     drawer_->OnExpandClicked();
     EXPECT_TRUE(drawer_->IsExpanded());
@@ -227,12 +217,10 @@ TEST_F(UpdateDrawerTest, ExpandTwiceRestoresTheFlagAndWritesItBothTimes)
     EXPECT_EQ(config_.written, (std::vector<bool>{true, false}));
 }
 
-TEST(UpdateStatusToStringTest, EveryStatusHasItsWord)
-{
+TEST(UpdateStatusToStringTest, EveryStatusHasItsWord) {
     const std::pair<int, const char*> cases[] = {
-        {0, "checking"},   {1, "unavailable"}, {2, "available"}, {3, "downloading"},
-        {4, "downloaded (needs restart)"}, {5, "installing"}, {6, "installed"}, {7, "error"},
-        {8, "error"},      {-1, "error"},
+        {0, "checking"},   {1, "unavailable"}, {2, "available"}, {3, "downloading"}, {4, "downloaded (needs restart)"},
+        {5, "installing"}, {6, "installed"},   {7, "error"},     {8, "error"},       {-1, "error"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);

@@ -18,8 +18,8 @@ std::string ZipBytes(const TempDir& dir, const std::vector<ZipMember>& members) 
 }
 
 std::string ManifestText(uint32_t major, uint32_t minor, uint32_t build) {
-    return "{\n\t\"version\": {\n\t\t\"major\": " + std::to_string(major) + ",\n\t\t\"minor\": " +
-           std::to_string(minor) + ",\n\t\t\"build\": " + std::to_string(build) + "\n\t}\n}";
+    return "{\n\t\"version\": {\n\t\t\"major\": " + std::to_string(major) +
+           ",\n\t\t\"minor\": " + std::to_string(minor) + ",\n\t\t\"build\": " + std::to_string(build) + "\n\t}\n}";
 }
 
 UpdaterHarness::UpdaterHarness() {
@@ -94,8 +94,8 @@ std::string UpdaterHarness::Offer(CtrlFileUpdateSection& section, int64_t major,
     return url;
 }
 
-std::string UpdaterHarness::OfferScripted(CtrlFileUpdateSection& section, int64_t major, int64_t minor,
-                                          int64_t build, const std::string& bytes, const std::string& name) {
+std::string UpdaterHarness::OfferScripted(CtrlFileUpdateSection& section, int64_t major, int64_t minor, int64_t build,
+                                          const std::string& bytes, const std::string& name) {
     // Port 9 (discard) is never contacted: the script answers instead.
     std::string url = "http://127.0.0.1:9/files/" + name;
     Describe(section, major, minor, build, bytes, url);

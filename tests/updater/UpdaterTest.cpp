@@ -34,8 +34,8 @@ std::string Pattern(size_t n, int seed = 0) {
 class UpdaterTest : public ::testing::Test {
 protected:
     UpdaterTest() {
-        launcherZip = ZipBytes(h.dir, {{"korvid/", ""}, {"korvid/launcher.bin", Pattern(20000)},
-                                       {"korvid/boot.cfg", "boot=1\n"}});
+        launcherZip = ZipBytes(
+            h.dir, {{"korvid/", ""}, {"korvid/launcher.bin", Pattern(20000)}, {"korvid/boot.cfg", "boot=1\n"}});
         managerZip = ZipBytes(h.dir, {{"manager_vistaster.exe", "#!/bin/sh\n"}, {"korvid-manager", Pattern(9000, 3)}});
     }
 
@@ -287,8 +287,8 @@ TEST_F(UpdaterTest, FailedManagerDownloadsAreCleanedUpOnTheNextTick) {
         }
         t.LoadCtrl();
         t.updater->BeginInstallingAllUpdates();
-        ASSERT_TRUE(t.ThinkUntil(
-            [&] { return t.updater->GetUpdateStatus(UPDATE_PACKAGE_MANAGER) == UPDATE_STATUS_ERROR; }));
+        ASSERT_TRUE(
+            t.ThinkUntil([&] { return t.updater->GetUpdateStatus(UPDATE_PACKAGE_MANAGER) == UPDATE_STATUS_ERROR; }));
         EXPECT_EQ(t.worker.errors, std::list<std::string>{r.message});
         t.updater->Think();
         EXPECT_EQ(t.state->FindDownload(UPDATE_PACKAGE_MANAGER), nullptr);

@@ -105,8 +105,7 @@ TEST_F(UpdaterUtilTest, Sha512OfAFileAcrossBlockBoundaries) {
         std::string path = h.dir.write("hash-me", bytes);
         EXPECT_EQ(h.util->ComputeSHA512String(W(path)), Sha512Hex(bytes));
     }
-    EXPECT_THROW_MSG(h.util->ComputeSHA512String(W(h.CachePath("missing"))),
-                     "Cannot open file to perform SHA512 hash");
+    EXPECT_THROW_MSG(h.util->ComputeSHA512String(W(h.CachePath("missing"))), "Cannot open file to perform SHA512 hash");
 }
 
 TEST_F(UpdaterUtilTest, VerificationByLengthAndDigest) {

@@ -77,8 +77,7 @@ TEST(ManifestTest, ExtraMembersAreReadPastAndNotWrittenBack) {
 }
 
 TEST(ManifestTest, PartsKeepTheLowThirtyTwoBits) {
-    auto manifest =
-        Manifest::CreateInstance(R"({"version": {"major": -1, "minor": 0, "build": 4294967297}})");
+    auto manifest = Manifest::CreateInstance(R"({"version": {"major": -1, "minor": 0, "build": 4294967297}})");
     ExpectParts(manifest.get(), 4294967295u, 0, 1);
 }
 
@@ -102,8 +101,7 @@ const char kMissingBuild[] = "'build' object is missing from 'version' object an
 INSTANTIATE_TEST_SUITE_P(
     Texts, ManifestErrorTest,
     ::testing::Values(
-        ErrorCase{"Empty", "", "JSON parse failed"},
-        ErrorCase{"NotJson", "version 1.0.25", "JSON parse failed"},
+        ErrorCase{"Empty", "", "JSON parse failed"}, ErrorCase{"NotJson", "version 1.0.25", "JSON parse failed"},
         ErrorCase{"CutOff", "{\n\t\"version\": {\n\t\t\"major\": 1,", "JSON parse failed"},
         ErrorCase{"RootIsArray", R"([{"version": {"major": 1, "minor": 0, "build": 25}}])", "Invalid JSON cast"},
         ErrorCase{"NoVersion", R"({"major": 1, "minor": 0, "build": 25})",
@@ -116,12 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A missing part is found before a part of the wrong kind is read.
         ErrorCase{"WrongMajorAndNoBuild", R"({"version": {"major": "1", "minor": 0}})", kMissingBuild},
         ErrorCase{"MajorIsString", R"({"version": {"major": "1", "minor": 0, "build": 25}})", "Invalid JSON cast"},
-        ErrorCase{"BuildHasFraction", R"({"version": {"major": 1, "minor": 0, "build": 25.0}})",
-                  "Invalid JSON cast"},
-        ErrorCase{"MinorHasExponent", R"({"version": {"major": 1, "minor": 1e2, "build": 25}})",
-                  "Invalid JSON cast"},
-        ErrorCase{"MajorIsNull", R"({"version": {"major": null, "minor": 0, "build": 25}})",
-                  "Invalid JSON cast"}),
+        ErrorCase{"BuildHasFraction", R"({"version": {"major": 1, "minor": 0, "build": 25.0}})", "Invalid JSON cast"},
+        ErrorCase{"MinorHasExponent", R"({"version": {"major": 1, "minor": 1e2, "build": 25}})", "Invalid JSON cast"},
+        ErrorCase{"MajorIsNull", R"({"version": {"major": null, "minor": 0, "build": 25}})", "Invalid JSON cast"}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
 // A failed read leaves no version behind, not the one read before.

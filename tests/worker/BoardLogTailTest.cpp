@@ -22,7 +22,10 @@ TEST(BoardLogTailTest, KeepsTheNewestPartFromALineStartOrElseACharacterStart) {
         {"cut on a line feed", "one\ntwo\nthree\n", 11, "two\nthree\n"},
         {"unfinished last line", "one\ntwo\nthr", 6, "thr"},
         {"no line feed", "abcdef", 4, "cdef"},
-        {"no line feed, cut inside a character", "ab\xC3\xA9" "cd", 3, "cd"},
+        {"no line feed, cut inside a character",
+         "ab\xC3\xA9"
+         "cd",
+         3, "cd"},
         {"only a final line feed", "abcdef\n", 4, "def\n"},
         {"incomplete last character", "ab\nc\xE2\x82", 3, "c\xE2\x82"},
     };

@@ -97,13 +97,13 @@ inline std::string PlainSha1DigestInfo(const std::string& payload) {
 
 struct EnvelopeRecipe {
     std::string payload = "{\"hello\": \"envelope\"}";
-    size_t keyLength = 16;                // bytes wrapped in the .key member
-    EVP_PKEY* keySigner = nullptr;        // default SigningKey()
+    size_t keyLength = 16;          // bytes wrapped in the .key member
+    EVP_PKEY* keySigner = nullptr;  // default SigningKey()
     uint8_t version = 1;
-    std::optional<uint32_t> declared;     // default: the payload's length
-    std::string trailing;                 // bytes after the zlib stream
+    std::optional<uint32_t> declared;       // default: the payload's length
+    std::string trailing;                   // bytes after the zlib stream
     std::optional<std::string> digestInfo;  // default: Sha1NamedDigestInfo
-    EVP_PKEY* signatureSigner = nullptr;  // default SigningKey()
+    EVP_PKEY* signatureSigner = nullptr;    // default SigningKey()
 };
 
 struct EnvelopeMembers {
@@ -132,9 +132,10 @@ inline EnvelopeMembers MakeEnvelope(const EnvelopeRecipe& recipe) {
     compress(reinterpret_cast<Bytef*>(&stream[0]), &room, reinterpret_cast<const Bytef*>(recipe.payload.data()),
              static_cast<uLong>(recipe.payload.size()));
     stream.resize(room);
-    const std::string plain = std::string(1, static_cast<char>(recipe.version)) +
-                              vekm::uint2bige32(recipe.declared.value_or(static_cast<uint32_t>(recipe.payload.size()))) +
-                              stream + recipe.trailing;
+    const std::string plain =
+        std::string(1, static_cast<char>(recipe.version)) +
+        vekm::uint2bige32(recipe.declared.value_or(static_cast<uint32_t>(recipe.payload.size()))) + stream +
+        recipe.trailing;
     EnvelopeMembers m;
     m.key = SignRaw(recipe.keySigner ? recipe.keySigner : SigningKey(), key);
     // A key of another length is still used as 16 bytes for the body, so
@@ -156,7 +157,8 @@ inline void WriteEnvelopeZip(const std::string& path, const std::string& name, c
         }
         return n;
     };
-    MakeZipPython(path, {{member(".key"), m.key, false}, {member(".bf"), m.body, false}, {member(".sig"), m.signature, false}});
+    MakeZipPython(
+        path, {{member(".key"), m.key, false}, {member(".bf"), m.body, false}, {member(".sig"), m.signature, false}});
 }
 
 }  // namespace korvid_test

@@ -32,16 +32,14 @@ public:
     std::string saveError;
 
     ICtrlFile* GetCtrlFileInstance() override { return nullptr; }
-    DriveRootSet EnumerateKorvidDriveRootPaths() override
-    {
+    DriveRootSet EnumerateKorvidDriveRootPaths() override {
         DriveRootSet roots = rescanning;
         for (const auto& drive : drives) roots.insert(drive.first);
         return roots;
     }
     void RefreshDrive(const std::wstring&) override {}
     DriveInfoMap EnumerateKorvidDriveInfo() override { return drives; }
-    void SavePolicy(std::shared_ptr<IPolicy> policy, const std::wstring& root) override
-    {
+    void SavePolicy(std::shared_ptr<IPolicy> policy, const std::wstring& root) override {
         if (!saveError.empty()) throw std::runtime_error(saveError);
         saved.emplace_back(policy, root);
     }
@@ -56,21 +54,18 @@ public:
     void LogError(const std::string&) override {}
     std::list<std::string> GetErrorLog() override { return {}; }
 
-    void AddDrive(const std::wstring& root, const std::vector<std::pair<std::wstring, std::string>>& discs = {})
-    {
+    void AddDrive(const std::wstring& root, const std::vector<std::pair<std::wstring, std::string>>& discs = {}) {
         DriveInfo drive;
         drive.rootPath = root;
         for (const auto& disc : discs) drive.discImages.push_back(DiscInfo{disc.first, disc.second, {}});
         drive.policy = PolicyFactory::GetInstance()->CreateEmpty();
         drives[root] = drive;
     }
-    void AddBoard(const std::string& address)
-    {
+    void AddBoard(const std::string& address) {
         boards[address] = 0;
         ++boardChangeCount;
     }
-    void RemoveBoard(const std::string& address)
-    {
+    void RemoveBoard(const std::string& address) {
         boards.erase(address);
         ++boardChangeCount;
     }
@@ -84,16 +79,14 @@ protected:
     std::shared_ptr<IManager> manager = Manager::CreateInstance(&worker);
 };
 
-TEST_F(ManagerTest, NothingToSelectLeavesBothSelectionsEmptyAndSavingFails)
-{
+TEST_F(ManagerTest, NothingToSelectLeavesBothSelectionsEmptyAndSavingFails) {
     EXPECT_EQ(manager->GetSelectedDrivePath(), L"");
     EXPECT_EQ(manager->GetSelectedIp(), "");
     EXPECT_THROW_MSG(manager->SaveActivePolicy(), kNoDrive);
     EXPECT_TRUE(worker.saved.empty());
 }
 
-TEST_F(ManagerTest, FirstDriveInRootOrderIsChosenOnceOneAppears)
-{
+TEST_F(ManagerTest, FirstDriveInRootOrderIsChosenOnceOneAppears) {
     worker.AddBoard("127.0.0.5");
     worker.AddDrive(L"/media/b/");
     worker.AddDrive(L"/media/a/");
@@ -106,8 +99,7 @@ TEST_F(ManagerTest, FirstDriveInRootOrderIsChosenOnceOneAppears)
 // After a drive update the worker reads the drive again from scratch; the
 // selection stays on it meanwhile and does not jump to another drive or a
 // board. A drive that is gone for good gives the selection up.
-TEST_F(ManagerTest, DriveBeingReadAgainKeepsTheSelection)
-{
+TEST_F(ManagerTest, DriveBeingReadAgainKeepsTheSelection) {
     worker.AddBoard("127.0.1.9");
     worker.AddDrive(L"/media/a/");
     worker.AddDrive(L"/media/b/");
@@ -129,8 +121,7 @@ TEST_F(ManagerTest, DriveBeingReadAgainKeepsTheSelection)
     EXPECT_EQ(manager->GetSelectedDrivePath(), L"/media/a/");
 }
 
-TEST_F(ManagerTest, BoardIsChosenOnlyWithoutDrivesAndKeptWhileDrivesComeAndGo)
-{
+TEST_F(ManagerTest, BoardIsChosenOnlyWithoutDrivesAndKeptWhileDrivesComeAndGo) {
     worker.AddBoard("127.0.1.9");
     worker.AddBoard("127.0.1.10");
     EXPECT_EQ(manager->GetSelectedIp(), "127.0.1.10");
@@ -148,8 +139,7 @@ TEST_F(ManagerTest, BoardIsChosenOnlyWithoutDrivesAndKeptWhileDrivesComeAndGo)
     EXPECT_EQ(worker.attached.size(), 1u);
 }
 
-TEST_F(ManagerTest, VanishedDriveGivesWayToTheNextDriveOrElseABoard)
-{
+TEST_F(ManagerTest, VanishedDriveGivesWayToTheNextDriveOrElseABoard) {
     worker.AddDrive(L"/media/a/");
     worker.AddDrive(L"/media/b/");
     worker.AddBoard("127.0.0.5");
@@ -162,8 +152,7 @@ TEST_F(ManagerTest, VanishedDriveGivesWayToTheNextDriveOrElseABoard)
     EXPECT_EQ(worker.attached, std::vector<std::string>{"127.0.0.5"});
 }
 
-TEST_F(ManagerTest, SettersRefuseWhatTheWorkerDoesNotListAndKeepTheSelection)
-{
+TEST_F(ManagerTest, SettersRefuseWhatTheWorkerDoesNotListAndKeepTheSelection) {
     worker.AddDrive(L"/media/a/");
     worker.AddBoard("127.0.0.5");
     manager->SetSelectedIp("127.0.0.5");
@@ -175,8 +164,7 @@ TEST_F(ManagerTest, SettersRefuseWhatTheWorkerDoesNotListAndKeepTheSelection)
     EXPECT_EQ(worker.attached, std::vector<std::string>{"127.0.0.5"});
 }
 
-TEST_F(ManagerTest, ChoosingADriveDropsTheBoardSelectionButNotTheBoardLink)
-{
+TEST_F(ManagerTest, ChoosingADriveDropsTheBoardSelectionButNotTheBoardLink) {
     worker.AddDrive(L"/media/a/");
     worker.AddBoard("127.0.0.5");
     manager->SetSelectedIp("127.0.0.5");
@@ -187,8 +175,7 @@ TEST_F(ManagerTest, ChoosingADriveDropsTheBoardSelectionButNotTheBoardLink)
     EXPECT_EQ(worker.attached, std::vector<std::string>{"127.0.0.5"});
 }
 
-TEST_F(ManagerTest, SavingHandsTheSelectedDrivesOwnPolicyObjectToTheWorker)
-{
+TEST_F(ManagerTest, SavingHandsTheSelectedDrivesOwnPolicyObjectToTheWorker) {
     worker.AddDrive(L"/media/a/");
     worker.AddDrive(L"/media/b/");
     manager->SetSelectedDrivePath(L"/media/b/");
@@ -201,8 +188,7 @@ TEST_F(ManagerTest, SavingHandsTheSelectedDrivesOwnPolicyObjectToTheWorker)
     EXPECT_THROW_MSG(manager->SaveActivePolicy(), "Error writing policy file");
 }
 
-TEST_F(ManagerTest, SavingWithOnlyABoardSelectedFails)
-{
+TEST_F(ManagerTest, SavingWithOnlyABoardSelectedFails) {
     worker.AddBoard("127.0.0.5");
     EXPECT_THROW_MSG(manager->SaveActivePolicy(), kNoDrive);
 }
@@ -210,8 +196,7 @@ TEST_F(ManagerTest, SavingWithOnlyABoardSelectedFails)
 // The checksum's byte layout is what makes both platforms agree: root paths
 // and the selection as little-endian 16-bit units, names as UTF-8, and the
 // selection after every drive.
-TEST_F(ManagerTest, DriveChecksumIsTheCrcOfTheDocumentedBytes)
-{
+TEST_F(ManagerTest, DriveChecksumIsTheCrcOfTheDocumentedBytes) {
     worker.AddDrive(L"/\u00e9\u4e2d/", {{L"x.ldimg", "Dragon's Lair"}, {L"y.ldimg", "Space Ace"}});
     worker.AddDrive(L"/z/");
     worker.idsLoaded = true;
@@ -227,8 +212,7 @@ TEST_F(ManagerTest, DriveChecksumIsTheCrcOfTheDocumentedBytes)
     EXPECT_EQ(manager->GetDriveInfoChecksum(), expected);
 }
 
-TEST(ManagerChecksum, DriveChecksumFollowsWhatTheSidebarShowsAndNothingElse)
-{
+TEST(ManagerChecksum, DriveChecksumFollowsWhatTheSidebarShowsAndNothingElse) {
     struct Change {
         const char* name;
         std::function<void(FakeWorker&, IManager&)> apply;
@@ -242,7 +226,9 @@ TEST(ManagerChecksum, DriveChecksumFollowsWhatTheSidebarShowsAndNothingElse)
         {"saved policy text", [](FakeWorker& w, IManager&) { w.drives[L"/media/a/"].savedPolicyText = "{}"; }, false},
         {"another disc name", [&](FakeWorker& w, IManager&) { first(w).discName = "Space Ace"; }, true},
         {"an added image",
-         [](FakeWorker& w, IManager&) { w.drives[L"/media/a/"].discImages.push_back(DiscInfo{L"y", "Thayer", {}}); },
+         [](FakeWorker& w, IManager&) {
+             w.drives[L"/media/a/"].discImages.push_back(DiscInfo{L"y", "Thayer", {}});
+         },
          true},
         {"an added drive", [](FakeWorker& w, IManager&) { w.AddDrive(L"/media/c/"); }, true},
         {"another selection", [](FakeWorker&, IManager& m) { m.SetSelectedDrivePath(L"/media/b/"); }, true},
@@ -261,8 +247,7 @@ TEST(ManagerChecksum, DriveChecksumFollowsWhatTheSidebarShowsAndNothingElse)
     }
 }
 
-TEST_F(ManagerTest, BoardChecksumIsTheCrcOfTheChangeCountAndTheSelectedAddress)
-{
+TEST_F(ManagerTest, BoardChecksumIsTheCrcOfTheChangeCountAndTheSelectedAddress) {
     worker.AddBoard("127.0.0.7");
     worker.boardChangeCount = 0x01020304;
     manager->SetSelectedIp("127.0.0.7");
@@ -279,8 +264,7 @@ TEST_F(ManagerTest, BoardChecksumIsTheCrcOfTheChangeCountAndTheSelectedAddress)
 // window edits is the one written to the drive.
 class ManagerOverWorkerTest : public korvid_test::WorkerFixture {};
 
-TEST_F(ManagerOverWorkerTest, SavingWritesTheEditedPolicyToTheDrive)
-{
+TEST_F(ManagerOverWorkerTest, SavingWritesTheEditedPolicyToTheDrive) {
     MakeDrive("usb");
     korvid_test::WriteImage(dir.file("usb/disc/a.ldimg"), korvid_test::IdPayloadV1(640, 480));
     korvid_test::WriteImage(dir.file("usb/disc/b.ldimg"), korvid_test::IdPayloadV1(720, 576));
@@ -299,8 +283,7 @@ TEST_F(ManagerOverWorkerTest, SavingWritesTheEditedPolicyToTheDrive)
     EXPECT_EQ(manager->GetDriveInfo()[Root("usb")].savedPolicyText, written);
 }
 
-TEST_F(ManagerOverWorkerTest, AFailedSaveReportsTheWorkersMessage)
-{
+TEST_F(ManagerOverWorkerTest, AFailedSaveReportsTheWorkersMessage) {
     MakeDrive("usb");
     korvid_test::WriteImage(dir.file("usb/disc/a.ldimg"), korvid_test::IdPayloadV1(640, 480));
     StartWorker({"usb"});

@@ -69,7 +69,8 @@ protected:
         EXPECT_TRUE(WaitFor([&] {
             got += worker->GetKorvidDeviceLog();
             return got.size() >= ending.size() && got.compare(got.size() - ending.size(), ending.size(), ending) == 0;
-        })) << "the log holds only: " << got;
+        })) << "the log holds only: "
+            << got;
         return got;
     }
 
@@ -95,7 +96,7 @@ TEST_F(WorkerBoardsTest, TwoAnnouncementsAddOneBoardAndALaterOneOnlyRefreshesIt)
 
 TEST_F(WorkerBoardsTest, OnlyTheExactThirteenByteAnnouncementIsABoard) {
     const std::vector<std::string> wrong = {
-        "KorvidWrappe",                       // 12 bytes
+        "KorvidWrappe",                      // 12 bytes
         std::string("KorvidWrapper\0", 14),  // with a terminator
         "KorvidWrapper\n",
         "korvidwrapper",

@@ -187,7 +187,8 @@ TEST_F(DownloadFileToStreamTest, ScriptedAnswersThatFail) {
         {"no status line", "\r\n", "HTTP GET error.  Expected result 200, but got 0"},
         {"closed before the headers end", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n",
          "Error trying to get headers via HTTP GET"},
-        {"closed inside the body", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", "Error receiving stream over HTTP"},
+        {"closed inside the body", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc",
+         "Error receiving stream over HTTP"},
         {"content coding", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 3\r\n\r\nabc",
          "Error trying to get headers via HTTP GET"},
     };

@@ -28,7 +28,9 @@ protected:
     void AddImage(const std::string& drive, const std::string& name) {
         WriteImageV2(dir.file(drive + "/disc/" + name), R"({"d_id": "1", "p_ids": ["2"]})");
     }
-    std::string PolicyFile(const std::string& drive) { return korvid_test::ReadFileBytes(dir.file(drive + "/disc/policy.json.txt")); }
+    std::string PolicyFile(const std::string& drive) {
+        return korvid_test::ReadFileBytes(dir.file(drive + "/disc/policy.json.txt"));
+    }
 };
 
 TEST_F(WorkerDrivesTest, DriveNeedsBothFoldersWithExactNames) {
@@ -43,8 +45,8 @@ TEST_F(WorkerDrivesTest, DriveNeedsBothFoldersWithExactNames) {
     dir.mkdir("other-case/DISC");
     dir.mkdir("nested/inner/korvid");
     dir.mkdir("nested/inner/disc");
-    StartWorker({"good", "korvid-only", "disc-file", "korvid-file", "other-case", "nested", "missing", "good",
-                 "slash/"});
+    StartWorker(
+        {"good", "korvid-only", "disc-file", "korvid-file", "other-case", "nested", "missing", "good", "slash/"});
 
     ASSERT_TRUE(WaitFor([&] { return Drives().size() == 2; }));
     EXPECT_EQ(Roots(), (DriveRootSet{Root("good"), Root("slash")}));

@@ -331,7 +331,8 @@ protected:
         // The broadcast port may be held by a test running beside this one;
         // that is no concern of the control file.
         for (std::string& line : worker->GetErrorLog()) {
-            if (line.rfind("Unable to start listening for Korvid board broadcasts.", 0) != 0) startUpLog.push_back(line);
+            if (line.rfind("Unable to start listening for Korvid board broadcasts.", 0) != 0)
+                startUpLog.push_back(line);
         }
     }
     Worker* Raw() { return static_cast<Worker*>(worker.get()); }
@@ -411,8 +412,7 @@ TEST_F(EnvelopeDownloadTest, ACachedEnvelopeThatFailsGivesItsOwnReason) {
     EnvelopeRecipe recipe;
     recipe.version = 2;
     korvid_test::WriteEnvelopeZip(Cached(), "control.json", MakeEnvelope(recipe));
-    EXPECT_THROW_MSG(Raw()->DownloadAndDecrypt("http://127.0.0.1:1/updates/control.json"),
-                     "Version header mismatch.");
+    EXPECT_THROW_MSG(Raw()->DownloadAndDecrypt("http://127.0.0.1:1/updates/control.json"), "Version header mismatch.");
 }
 
 TEST_F(EnvelopeDownloadTest, NotModifiedLeadsStraightToTheCachedEnvelope) {
@@ -451,7 +451,8 @@ TEST_F(EnvelopeDownloadTest, NoTransferFileOutlivesTheCall) {
         {"a corrupt envelope", http.Url("/files/bad/control.json"), {"Downloaded file was corrupt"}},
         {"256 MiB announced", http.Url("/big/268435456/control.json"), {Worker::kDownloadTooLarge}},
         {"one byte over the bound", http.Url("/big/" + overBound + "/control.json"), {Worker::kDownloadTooLarge}},
-        {"no envelope there", http.Url("/files/none/control.json"),
+        {"no envelope there",
+         http.Url("/files/none/control.json"),
          {"HTTP GET error.  Expected result 200, but got 404"}},
     };
     for (const Case& c : cases) {
@@ -484,7 +485,8 @@ TEST_F(EnvelopeDownloadTest, ATransferFileThatCannotBeCreatedCountsAsAFailedDown
 TEST_F(EnvelopeDownloadTest, AnUnusableKeyFileStopsBeforeAnyDownload) {
     korvid_test::LocalHttpServer http(www.path());
     Publish("control.json.pk3", "payload");
-    const std::string message = "Unable to read the update key file named by KORVID_UPDATE_KEY: " + dir.file("absent.pem");
+    const std::string message =
+        "Unable to read the update key file named by KORVID_UPDATE_KEY: " + dir.file("absent.pem");
     keyOverride = std::make_unique<EnvGuard>("KORVID_UPDATE_KEY", dir.file("absent.pem"));
     StartWorker();
     EXPECT_EQ(std::count(startUpLog.begin(), startUpLog.end(), message), 1);
@@ -708,8 +710,8 @@ TEST(PublisherToolTest, EnvelopesRoundTripThroughTheProgram) {
         EXPECT_EQ(sig.size(), 256u);
         vek_buf payload;
         std::string error;
-        ASSERT_TRUE(decrypt_buf(k.data_const(), k.size(), body.data_const(), body.size(), sig.data_const(),
-                                sig.size(), payload, error))
+        ASSERT_TRUE(decrypt_buf(k.data_const(), k.size(), body.data_const(), body.size(), sig.data_const(), sig.size(),
+                                payload, error))
             << error;
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(payload.data_const()), payload.size()), c.payload);
     }
@@ -757,7 +759,8 @@ TEST(PublisherToolTest, ControlFilesCarryASerialAndAnExpiry) {
 TEST(PublisherToolTest, BadInputGetsAClearMessageAndAFailingExit) {
     TempDir dir;
     RunPublisher({"keygen", "--private", dir.file("k.pem"), "--public", dir.file("k.pub.pem")});
-    const std::string payload = dir.write("control.json", "{\"v1\": {\"dev\": {\"manager\": {}}, \"stable\": {\"manager\": {}}}}");
+    const std::string payload =
+        dir.write("control.json", "{\"v1\": {\"dev\": {\"manager\": {}}, \"stable\": {\"manager\": {}}}}");
     EVP_PKEY* small = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(1024));
     EVP_PKEY* ec = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
     ASSERT_TRUE(small && ec);
@@ -780,24 +783,31 @@ TEST(PublisherToolTest, BadInputGetsAClearMessageAndAFailingExit) {
         {"EC key", envelope(ecPath, payload), ecPath + " is not an RSA key"},
         {"1024-bit key", envelope(smallPath, payload),
          smallPath + " is a 1024-bit key; envelopes need a 2048-bit RSA key"},
-        {"missing payload", envelope(dir.file("k.pem"), dir.file("absent.json")), "cannot read " + dir.file("absent.json")},
-        {"payload that is not a control file", envelope(dir.file("k.pem"), dir.write("control.json.bad/control.json", "[]")),
+        {"missing payload", envelope(dir.file("k.pem"), dir.file("absent.json")),
+         "cannot read " + dir.file("absent.json")},
+        {"payload that is not a control file",
+         envelope(dir.file("k.pem"), dir.write("control.json.bad/control.json", "[]")),
          dir.file("control.json.bad/control.json") + " is not a control file the manager can read: Invalid JSON cast"},
-        {"keygen over an existing key", {"keygen", "--private", dir.file("k.pem"), "--public", dir.file("x.pem")},
+        {"keygen over an existing key",
+         {"keygen", "--private", dir.file("k.pem"), "--public", dir.file("x.pem")},
          "cannot create " + dir.file("k.pem") + " (an existing key is never overwritten)"},
         {"unknown channel",
          {"control", "--out", dir.file("c.json"), "--item", "beta", "win32", "1.0.0", payload, "http://h/x"},
          "channel beta is not dev or stable"},
-        {"https URL", {"control", "--out", dir.file("c.json"), "--item", "dev", "pi", "1.0.0", payload, "https://h/x"},
+        {"https URL",
+         {"control", "--out", dir.file("c.json"), "--item", "dev", "pi", "1.0.0", payload, "https://h/x"},
          "URL https://h/x does not start with http://"},
-        {"bad version", {"control", "--out", dir.file("c.json"), "--item", "dev", "pi", "1.0", payload, "http://h/x"},
+        {"bad version",
+         {"control", "--out", dir.file("c.json"), "--item", "dev", "pi", "1.0", payload, "http://h/x"},
          "version 1.0 is not major.minor.build"},
         {"missing archive",
          {"control", "--out", dir.file("c.json"), "--item", "dev", "pi", "1.0.0", dir.file("no.zip"), "http://h/x"},
          "cannot read " + dir.file("no.zip")},
-        {"serial not a number", {"control", "--out", dir.file("c.json"), "--serial", "12a"},
+        {"serial not a number",
+         {"control", "--out", dir.file("c.json"), "--serial", "12a"},
          "--serial needs a whole number, not 12a"},
-        {"expiry given twice over", {"control", "--out", dir.file("c.json"), "--expires", "5", "--valid-days", "3"},
+        {"expiry given twice over",
+         {"control", "--out", dir.file("c.json"), "--expires", "5", "--valid-days", "3"},
          "--expires and --valid-days both given"},
         {"no command", {}, "no command given"},
     };

@@ -84,14 +84,23 @@ TEST_F(WorkerIdDatabaseTest, ScannedImagesCarryTheDatabaseNames) {
         std::list<std::string> playerNames;
     };
     const Case cases[] = {
-        {"plain", R"({"7": "Disc Seven", "8": "Disc Eight"})", R"({"1": "Player One", "2": "Player Two"})",
-         "Disc Seven", {"Player One", "Player Two"}},
+        {"plain",
+         R"({"7": "Disc Seven", "8": "Disc Eight"})",
+         R"({"1": "Player One", "2": "Player Two"})",
+         "Disc Seven",
+         {"Player One", "Player Two"}},
         // "x" reads as 0 and is skipped; "07" is 7 again and, later, wins.
-        {"keys without digits and repeated numbers", R"({"x": "No Number", "7": "Early", "07": "Late"})",
-         R"({"1": "P1", "": "Empty Key", "2": "P2"})", "Late", {"P1", "P2"}},
+        {"keys without digits and repeated numbers",
+         R"({"x": "No Number", "7": "Early", "07": "Late"})",
+         R"({"1": "P1", "": "Empty Key", "2": "P2"})",
+         "Late",
+         {"P1", "P2"}},
         {"numbers the database lacks", R"({})", R"({"2": "Only Two"})", "", {"", "Only Two"}},
-        {"names beyond ASCII", R"({"7": "Drachenh\u00f6hle \u2013 Teil 2"})", R"({"1": "\u30d1\u30a4\u30aa\u30cb\u30a2"})",
-         "Drachenh\xc3\xb6hle \xe2\x80\x93 Teil 2", {"\xe3\x83\x91\xe3\x82\xa4\xe3\x82\xaa\xe3\x83\x8b\xe3\x82\xa2", ""}},
+        {"names beyond ASCII",
+         R"({"7": "Drachenh\u00f6hle \u2013 Teil 2"})",
+         R"({"1": "\u30d1\u30a4\u30aa\u30cb\u30a2"})",
+         "Drachenh\xc3\xb6hle \xe2\x80\x93 Teil 2",
+         {"\xe3\x83\x91\xe3\x82\xa4\xe3\x82\xaa\xe3\x83\x8b\xe3\x82\xa2", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,20 +148,30 @@ TEST_F(WorkerIdDatabaseTest, FailuresAreLoggedAndLeaveTheNamesEmpty) {
         std::vector<std::string> log;
     };
     const Case cases[] = {
-        {"disc file missing: the step stops there", std::nullopt, R"({"1": "P1"})",
+        {"disc file missing: the step stops there",
+         std::nullopt,
+         R"({"1": "P1"})",
          {"Download failed from: URL/ldimage/discids.php"}},
-        {"player file missing", R"({"7": "Disc Seven"})", std::nullopt,
+        {"player file missing",
+         R"({"7": "Disc Seven"})",
+         std::nullopt,
          {"Download failed from: URL/ldimage/playerids.php"}},
         {"disc file not JSON", "<html>oops</html>", R"({"1": "P1"})", {kInvalidJson}},
         {"player file not JSON", R"({"7": "Disc Seven"})", "{\"1\": ", {kInvalidJson}},
         {"a name that is not a string", R"({"7": 7})", R"({"1": "P1"})", {"Unexpected exception: Invalid JSON cast"}},
-        {"a root that is not an object", R"({"7": "Disc Seven"})", R"(["P1"])",
+        {"a root that is not an object",
+         R"({"7": "Disc Seven"})",
+         R"(["P1"])",
          {"Unexpected exception: Invalid JSON cast"}},
         // Held in memory, so the server's length must not decide how much;
         // the line says why.
-        {"disc file beyond 4 MiB", R"({"7": "Disc Seven"})" + std::string(4 << 20, ' '), R"({"1": "P1"})",
+        {"disc file beyond 4 MiB",
+         R"({"7": "Disc Seven"})" + std::string(4 << 20, ' '),
+         R"({"1": "P1"})",
          {std::string("Download failed from: URL/ldimage/discids.php: ") + IdDatabaseFetch::kTooLarge}},
-        {"player file beyond 4 MiB", R"({"7": "Disc Seven"})", R"({"1": "P1"})" + std::string(5 << 20, ' '),
+        {"player file beyond 4 MiB",
+         R"({"7": "Disc Seven"})",
+         R"({"1": "P1"})" + std::string(5 << 20, ' '),
          {std::string("Download failed from: URL/ldimage/playerids.php: ") + IdDatabaseFetch::kTooLarge}},
     };
     for (const Case& c : cases) {
@@ -197,8 +216,9 @@ TEST_F(WorkerIdDatabaseTest, AnUnreachableServerLogsTheDiscUrlOnly) {
 TEST_F(WorkerIdDatabaseTest, AnInvalidServerSettingIsLoggedAndScanningGoesOn) {
     const DiscInfo disc = ScanWithServer("not a host");
     EXPECT_EQ(disc.discName, "");
-    EXPECT_EQ(DatabaseLog(), (std::vector<std::string>{
-                         "KORVID_DISCDB_SERVER is not a server address (host or host:port): not a host"}));
+    EXPECT_EQ(
+        DatabaseLog(),
+        (std::vector<std::string>{"KORVID_DISCDB_SERVER is not a server address (host or host:port): not a host"}));
 }
 
 // The worker thread is joined at exit; a database server that accepts and
@@ -239,10 +259,11 @@ TEST_F(WorkerIdDatabaseTest, AnAttemptPastItsLimitIsAbandonedAndScanningGoesOn) 
         return HasDrive("d");
     }));
     EXPECT_TRUE(worker->DiscAndPlayerIDsSuccessfullyLoaded());
-    EXPECT_EQ(DatabaseLog(), (std::vector<std::string>{
-                                 "The disc database server did not send the disc and player names within 1 seconds; "
-                                 "they will be fetched again later: http://" +
-                                 address + kDiscPath}));
+    EXPECT_EQ(
+        DatabaseLog(),
+        (std::vector<std::string>{"The disc database server did not send the disc and player names within 1 seconds; "
+                                  "they will be fetched again later: http://" +
+                                  address + kDiscPath}));
     EXPECT_TRUE(trickle.SeesClose());
 }
 
@@ -288,12 +309,13 @@ TEST_F(WorkerIdDatabaseTest, ARetryNamesTheDrivesScannedWithoutTheDatabase) {
             WriteImageV2(dir.file(first + "2/disc/b.ldimg"), R"({"d_id": "7", "p_ids": ["1"]})");
             // Scanned at once, named as soon as the retry it set off is over.
             WaitForDrive(first + "2");
-            EXPECT_TRUE(WaitFor([&] { return Drives()[Root(first + "2")].discImages.front().discName == "Disc Seven"; }));
+            EXPECT_TRUE(
+                WaitFor([&] { return Drives()[Root(first + "2")].discImages.front().discName == "Disc Seven"; }));
         }
         EXPECT_TRUE(WaitFor([&] { return Drives()[Root(first)].discImages.front().discName == "Disc Seven"; }));
         EXPECT_EQ(Drives()[Root(first)].discImages.front().playerNames, (std::list<std::string>{"P1"}));
-        EXPECT_EQ(DatabaseLog(), (std::vector<std::string>{"Download failed from: http://" + server.Address() +
-                                                           kDiscPath}));
+        EXPECT_EQ(DatabaseLog(),
+                  (std::vector<std::string>{"Download failed from: http://" + server.Address() + kDiscPath}));
         worker.reset();
     }
 }

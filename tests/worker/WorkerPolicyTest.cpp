@@ -29,15 +29,26 @@ TEST(WorkerNormalizePolicyTest, EntriesBecomeExactlyTheImagesOnTheDrive) {
         std::wstring expectedDefault;
         PolicyEntryMap expectedEntries;
     } cases[] = {
-        {"no policy file yet", "", {L"b.ldimg", L"a.ldimg"}, L"b.ldimg",
+        {"no policy file yet",
+         "",
+         {L"b.ldimg", L"a.ldimg"},
+         L"b.ldimg",
          {{L"a.ldimg", {true, false}}, {L"b.ldimg", {true, false}}}},
         {"stale entry dropped, flags kept, default kept",
          R"({"default": "x.ldimg", "discs": {"a.ldimg": {"instantSeeking": true}, "gone.ldimg": {"isRequired": true}}})",
-         {L"a.ldimg", L"c.ldimg"}, L"x.ldimg", {{L"a.ldimg", {true, true}}, {L"c.ldimg", {true, false}}}},
-        {"older required form", R"({"default": "", "required": ["a.ldimg"]})", {L"a.ldimg"}, L"a.ldimg",
+         {L"a.ldimg", L"c.ldimg"},
+         L"x.ldimg",
+         {{L"a.ldimg", {true, true}}, {L"c.ldimg", {true, false}}}},
+        {"older required form",
+         R"({"default": "", "required": ["a.ldimg"]})",
+         {L"a.ldimg"},
+         L"a.ldimg",
          {{L"a.ldimg", {true, false}}}},
-        {"names compared exactly", R"({"default": "", "discs": {"A.ldimg": {"instantSeeking": true}}})",
-         {L"a.ldimg"}, L"a.ldimg", {{L"a.ldimg", {true, false}}}},
+        {"names compared exactly",
+         R"({"default": "", "discs": {"A.ldimg": {"instantSeeking": true}}})",
+         {L"a.ldimg"},
+         L"a.ldimg",
+         {{L"a.ldimg", {true, false}}}},
         {"no images", R"({"default": "", "discs": {"gone.ldimg": {}}})", {}, L"", {}},
     };
     for (const auto& c : cases) {

@@ -130,7 +130,8 @@ PkeyPtr ReadPrivateKey(const std::string& path) {
     const std::string pem = ReadFile(path);
     BioPtr bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
     // An empty password callback: an encrypted key fails instead of prompting.
-    PkeyPtr key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, [](char*, int, int, void*) { return 0; }, nullptr)
+    PkeyPtr key(bio ? PEM_read_bio_PrivateKey(
+                          bio.get(), nullptr, [](char*, int, int, void*) { return 0; }, nullptr)
                     : nullptr);
     if (!key) throw std::runtime_error(path + " is not an unencrypted private key in PEM form");
     if (!EVP_PKEY_is_a(key.get(), "RSA")) throw std::runtime_error(path + " is not an RSA key");
@@ -290,7 +291,8 @@ int Control(Arguments& args) {
             const std::string version = args.Next("VERSION of --item");
             const std::string file = args.Next("FILE of --item");
             const std::string url = args.Next("URL of --item");
-            if (channel != "dev" && channel != "stable") throw UsageError("channel " + channel + " is not dev or stable");
+            if (channel != "dev" && channel != "stable")
+                throw UsageError("channel " + channel + " is not dev or stable");
             bool known = part == "pi";
             for (const char* p : kManagerParts) known = known || part == p;
             if (!known) throw UsageError("part " + part + " is not win32, linux_x86, mac_osx or pi");
@@ -323,7 +325,8 @@ int Control(Arguments& args) {
         auto manager = vek_json_object::GetInstance();
         for (const char* part : kManagerParts) {
             auto found = items[channelKey].find(part);
-            if (found != items[channelKey].end()) manager->GetChildren().push_back({vekm::str_conv(part), ItemToJson(found->second)});
+            if (found != items[channelKey].end())
+                manager->GetChildren().push_back({vekm::str_conv(part), ItemToJson(found->second)});
         }
         channel->GetChildren().push_back({L"manager", manager});
         auto pi = items[channelKey].find("pi");
@@ -365,8 +368,7 @@ Bytes EncryptBody(const uint8_t* key, const std::string& payload) {
     std::memcpy(iv, ef::kIv, sizeof iv);
     int position = 0;
     Bytes body(plain.size());
-    BF_cfb64_encrypt(plain.data(), body.data(), static_cast<long>(plain.size()), &schedule, iv, &position,
-                     BF_ENCRYPT);
+    BF_cfb64_encrypt(plain.data(), body.data(), static_cast<long>(plain.size()), &schedule, iv, &position, BF_ENCRYPT);
     OPENSSL_cleanse(&schedule, sizeof schedule);
     return body;
 }
@@ -384,7 +386,8 @@ void WriteZip(const std::string& path, const std::vector<std::pair<std::string, 
         // Stored: encrypted bytes and RSA blocks do not compress.
         ok = ok && zipOpenNewFileInZip64(zip, member.first.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0) ==
                        ZIP_OK;
-        ok = ok && zipWriteInFileInZip(zip, member.second.data(), static_cast<unsigned>(member.second.size())) == ZIP_OK;
+        ok =
+            ok && zipWriteInFileInZip(zip, member.second.data(), static_cast<unsigned>(member.second.size())) == ZIP_OK;
         ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
     }
     ok = zipClose(zip, nullptr) == ZIP_OK && ok;
@@ -435,7 +438,8 @@ int Envelope(Arguments& args) {
     }
 
     uint8_t blowfishKey[ef::kBlowfishKeyLength];
-    if (RAND_bytes(blowfishKey, sizeof blowfishKey) != 1) throw std::runtime_error("no random bytes: " + OpenSslError());
+    if (RAND_bytes(blowfishKey, sizeof blowfishKey) != 1)
+        throw std::runtime_error("no random bytes: " + OpenSslError());
     Bytes wrappedKey = SignRaw(key.get(), blowfishKey, sizeof blowfishKey);
     Bytes body = EncryptBody(blowfishKey, payload);
     OPENSSL_cleanse(blowfishKey, sizeof blowfishKey);

@@ -128,9 +128,15 @@ bool ListFiles(const std::string& root, const std::string& rel, std::vector<std:
         if (name == "." || name == "..") continue;
         std::string relName = rel.empty() ? name : rel + "/" + name;
         struct stat st {};
-        if (lstat((root + "/" + relName).c_str(), &st) != 0) { ok = false; break; }
+        if (lstat((root + "/" + relName).c_str(), &st) != 0) {
+            ok = false;
+            break;
+        }
         if (S_ISDIR(st.st_mode)) {
-            if (!ListFiles(root, relName, out)) { ok = false; break; }
+            if (!ListFiles(root, relName, out)) {
+                ok = false;
+                break;
+            }
         } else if (S_ISREG(st.st_mode)) {
             if (relName != kSelfName) out->push_back(relName);
         }
@@ -164,16 +170,27 @@ bool CopyBeside(const std::string& from, const std::string& temp) {
     fstat(in, &st);
     unlink(temp.c_str());
     int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 0777);
-    if (out < 0) { close(in); return false; }
+    if (out < 0) {
+        close(in);
+        return false;
+    }
     bool ok = true;
     char buf[1 << 16];
     for (;;) {
         ssize_t n = read(in, buf, sizeof(buf));
         if (n == 0) break;
-        if (n < 0) { if (errno == EINTR) continue; ok = false; break; }
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
         for (ssize_t done = 0; done < n;) {
             ssize_t w = write(out, buf + done, static_cast<size_t>(n - done));
-            if (w < 0) { if (errno == EINTR) continue; ok = false; break; }
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                ok = false;
+                break;
+            }
             done += w;
         }
         if (!ok) break;
@@ -242,8 +259,7 @@ int main(int argc, char** argv) {
     std::string updateDir = FolderOf(RealPath("/proc/self/exe"));
     WaitForManager(args.managerDir);
     if (!IsUserLocalInstall(args.managerDir)) {
-        Tell("A newer Korvid Manager has been downloaded, but this copy of the program in " +
-             args.managerDir +
+        Tell("A newer Korvid Manager has been downloaded, but this copy of the program in " + args.managerDir +
              " cannot be changed by your user. Please update it with your system's package manager.");
         return 2;
     }

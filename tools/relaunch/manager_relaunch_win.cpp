@@ -53,10 +53,11 @@ struct Staged {
 
 std::string Utf8(const std::wstring& text) {
     if (text.empty()) return std::string();
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                        nullptr);
+    const int n =
+        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-    if (n > 0) ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
+    if (n > 0)
+        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
     return out;
 }
 
@@ -74,8 +75,8 @@ void Tell(const std::wstring& text) {
 
 std::wstring SystemText(DWORD code) {
     wchar_t text[512] = {};
-    DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                               512, nullptr);
+    DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, 512,
+                               nullptr);
     while (n > 0 && (text[n - 1] == L'\r' || text[n - 1] == L'\n' || text[n - 1] == L' ')) --n;
     if (n == 0) return L"error " + std::to_wstring(code);
     return std::wstring(text, n);
@@ -138,8 +139,8 @@ std::wstring OwnPath() {
 
 // File names on this system compare without regard to case.
 bool SameName(const std::wstring& a, const std::wstring& b) {
-    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
-                                  TRUE) == CSTR_EQUAL;
+    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
 }
 
 DWORD ParentProcessId() {
@@ -183,8 +184,8 @@ void WaitForManager(const std::wstring& managerDir) {
     HANDLE parent = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, parentId);
     if (!parent) return;
     const std::wstring installed = FullPath(Join(managerDir, kProgramName));
-    const bool isManager = SameName(FullPath(ImagePath(parent)), installed) &&
-                           CreationTime(parent) <= CreationTime(::GetCurrentProcess());
+    const bool isManager =
+        SameName(FullPath(ImagePath(parent)), installed) && CreationTime(parent) <= CreationTime(::GetCurrentProcess());
     if (isManager) ::WaitForSingleObject(parent, kWaitForManagerMs);
     ::CloseHandle(parent);
 }
@@ -203,8 +204,7 @@ bool IsUserLocalInstall(const std::wstring& managerDir) {
     const std::wstring program = Join(managerDir, kProgramName);
     const DWORD attributes = Attributes(program);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-    const std::wstring probe =
-        Join(managerDir, L".korvid-update-probe-" + std::to_wstring(::GetCurrentProcessId()));
+    const std::wstring probe = Join(managerDir, L".korvid-update-probe-" + std::to_wstring(::GetCurrentProcessId()));
     HANDLE h = ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;

@@ -32,12 +32,13 @@ constexpr size_t kBoardLogShownLineBytes = 512;
 
 bool StartsCharacter(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }
 
-size_t CountLineFeeds(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+size_t CountLineFeeds(const std::string& text) {
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 // The length of text without a character whose bytes are not all there
 // yet: the board's text arrives in pieces cut anywhere.
-size_t CompleteUtf8Length(const std::string& text)
-{
+size_t CompleteUtf8Length(const std::string& text) {
     const size_t size = text.size();
     for (size_t back = 1; back <= 3 && back <= size; ++back) {
         const auto byte = static_cast<unsigned char>(text[size - back]);
@@ -53,12 +54,9 @@ size_t CompleteUtf8Length(const std::string& text)
 }  // namespace
 
 BoardLog::BoardLog(const Widgets& widgets, IManager* manager, IWorker* worker)
-    : w_(widgets), manager_(manager), worker_(worker)
-{
-}
+    : w_(widgets), manager_(manager), worker_(worker) {}
 
-void BoardLog::Refresh()
-{
+void BoardLog::Refresh() {
     const std::string address = manager_->GetSelectedIp();
     const bool boardSelected = !address.empty();
     const bool wasShown = w_.panel->IsShown();
@@ -82,15 +80,13 @@ void BoardLog::Refresh()
     w_.column->Layout();
 }
 
-void BoardLog::Update()
-{
+void BoardLog::Update() {
     if (Take(worker_->GetKorvidDeviceLog())) {
         ShowNew();
     }
 }
 
-bool BoardLog::Take(const std::string& text)
-{
+bool BoardLog::Take(const std::string& text) {
     if (text.empty()) {
         return false;
     }
@@ -100,8 +96,7 @@ bool BoardLog::Take(const std::string& text)
     return true;
 }
 
-void BoardLog::ShowNew()
-{
+void BoardLog::ShowNew() {
     const size_t shown = std::min(boardLogShown_, boardLog_.size());
     const size_t complete = CompleteUtf8Length(boardLog_);
     if (complete <= shown) {
@@ -125,8 +120,7 @@ void BoardLog::ShowNew()
     w_.text->ShowPosition(w_.text->GetLastPosition());
 }
 
-void BoardLog::CopyToClipboard()
-{
+void BoardLog::CopyToClipboard() {
     if (!wxTheClipboard->Open()) {
         return;
     }
@@ -134,8 +128,7 @@ void BoardLog::CopyToClipboard()
     wxTheClipboard->Close();
 }
 
-void BoardLog::FollowBoard(const std::string& address, bool startOver)
-{
+void BoardLog::FollowBoard(const std::string& address, bool startOver) {
     boardLogAddress_ = address;
     boardLogHandedOver_ = false;
     if (startOver) {
@@ -146,8 +139,7 @@ void BoardLog::FollowBoard(const std::string& address, bool startOver)
     }
 }
 
-void BoardLog::HandOverIfLeft(const std::string& selectedAddress)
-{
+void BoardLog::HandOverIfLeft(const std::string& selectedAddress) {
     if (!boardLog_.empty() && selectedAddress != boardLogAddress_ && !boardLogHandedOver_) {
         CopyToClipboard();
         boardLogHandedOver_ = true;
@@ -156,8 +148,7 @@ void BoardLog::HandOverIfLeft(const std::string& selectedAddress)
 
 // Cuts the front of the kept log once it has grown a quarter beyond its
 // limit; the box's start moves with it.
-void BoardLog::KeepTail()
-{
+void BoardLog::KeepTail() {
     if (boardLog_.size() <= kBoardLogKeptBytes + kBoardLogKeptBytes / 4) {
         return;
     }
@@ -172,16 +163,14 @@ void BoardLog::KeepTail()
 // than it shows at most. Removing lines keeps the layout of the rest, where
 // reloading would lay out every line again. The box's lines are never longer
 // than kBoardLogShownLineBytes, so there is always a line start to cut at.
-void BoardLog::TrimBox()
-{
+void BoardLog::TrimBox() {
     if (boxText_.size() <= kBoardLogShownBytes + kBoardLogShownBytes / 4) {
         return;
     }
     const size_t cut = BoardLogTailStart(boxText_, kBoardLogShownBytes);
-    const long position =
-        cut > 0 && boxText_[cut - 1] == '\n'
-            ? w_.text->XYToPosition(0, static_cast<long>(CountLineFeeds(boxText_.substr(0, cut))))
-            : -1;
+    const long position = cut > 0 && boxText_[cut - 1] == '\n'
+                              ? w_.text->XYToPosition(0, static_cast<long>(CountLineFeeds(boxText_.substr(0, cut))))
+                              : -1;
     if (position < 0) {
         ReloadBox(kBoardLogShownBytes);
         return;
@@ -193,8 +182,7 @@ void BoardLog::TrimBox()
 // The box shows the newest lines of the kept log, at most about `bytes` of
 // them, but for a character still missing some of its bytes at the end, and
 // is scrolled to its end.
-void BoardLog::ReloadBox(size_t bytes)
-{
+void BoardLog::ReloadBox(size_t bytes) {
     boardLogShown_ = CompleteUtf8Length(boardLog_);
     // Only the newest `bytes` and the byte before them decide where the box
     // starts: copying the whole kept log on every flooded pass cost more
@@ -210,8 +198,7 @@ void BoardLog::ReloadBox(size_t bytes)
 // The box's form of text that follows what the box holds: a line feed is
 // put in wherever a line would pass kBoardLogShownLineBytes, at a character
 // start.
-std::string BoardLog::ForBox(const std::string& text)
-{
+std::string BoardLog::ForBox(const std::string& text) {
     std::string out;
     out.reserve(text.size() + text.size() / kBoardLogShownLineBytes + 1);
     for (const char byte : text) {

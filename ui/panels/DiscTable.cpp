@@ -25,8 +25,7 @@ constexpr int kRowsPerWheelStep = 3;
 
 // Everything the scroll bar does moves the rows. Read when called: the
 // toolkit's event types are set when its library starts.
-std::array<wxEventTypeTag<wxScrollEvent>, 8> ScrollEventTypes()
-{
+std::array<wxEventTypeTag<wxScrollEvent>, 8> ScrollEventTypes() {
     return {wxEVT_SCROLL_CHANGED, wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN,
             wxEVT_SCROLL_PAGEUP,  wxEVT_SCROLL_PAGEDOWN,   wxEVT_SCROLL_TOP,    wxEVT_SCROLL_BOTTOM};
 }
@@ -38,12 +37,9 @@ DiscTable::DiscTable(const Widgets& widgets, IManager* manager, std::function<vo
     : w_(widgets),
       manager_(manager),
       cells_(widgets.grid, DiscTableCells::Handlers{std::move(radioChanged), std::move(checkboxChanged),
-                                                    [this](wxMouseEvent& event) { OnTableWheel(event); }})
-{
-}
+                                                    [this](wxMouseEvent& event) { OnTableWheel(event); }}) {}
 
-DiscTable::~DiscTable()
-{
+DiscTable::~DiscTable() {
     if (!tableScroll_) {
         return;
     }
@@ -54,8 +50,7 @@ DiscTable::~DiscTable()
     w_.panel->Unbind(wxEVT_SIZE, discPanelSized_);
 }
 
-void DiscTable::InitListCtrl(bool showAdvanced)
-{
+void DiscTable::InitListCtrl(bool showAdvanced) {
     const std::wstring selectedRoot = manager_->GetSelectedDrivePath();
     const bool driveSelected = !selectedRoot.empty();
     w_.panel->Show(driveSelected);
@@ -114,8 +109,7 @@ void DiscTable::InitListCtrl(bool showAdvanced)
 }
 
 // An empty grid with the columns of the table and its title row.
-void DiscTable::RebuildColumns(bool showAdvanced)
-{
+void DiscTable::RebuildColumns(bool showAdvanced) {
     cells_.DisconnectListCtrlEvents();
     tableRows_.clear();
     w_.grid->Clear(true);
@@ -139,8 +133,7 @@ void DiscTable::RebuildColumns(bool showAdvanced)
     cells_.AddFiller(w_.panel, wxBORDER_NONE, false);
 }
 
-void DiscTable::InitListCtrlPart2(bool showAdvanced)
-{
+void DiscTable::InitListCtrlPart2(bool showAdvanced) {
     if (tableImages_.empty()) {
         UpdateTableScrollBar();
         return;
@@ -156,8 +149,7 @@ void DiscTable::InitListCtrlPart2(bool showAdvanced)
     FillTableRows();
 }
 
-void DiscTable::AddTableRow(bool showAdvanced)
-{
+void DiscTable::AddTableRow(bool showAdvanced) {
     TableRowControls row;
     row.fileName = cells_.AddToFlexSizerHelperForText(w_.panel, wxEmptyString, kFileNameHelp);
     row.discName = cells_.AddToFlexSizerHelperForText(w_.panel, wxEmptyString, kDiscNameHelp);
@@ -182,8 +174,7 @@ void DiscTable::AddTableRow(bool showAdvanced)
     tableRows_.push_back(row);
 }
 
-void DiscTable::RemoveLastTableRow()
-{
+void DiscTable::RemoveLastTableRow() {
     const TableRowControls row = tableRows_.back();
     tableRows_.pop_back();
     cells_.RemoveLastRow(row.startup, row.seeking);
@@ -191,8 +182,7 @@ void DiscTable::RemoveLastTableRow()
 
 // How many rows fit between the titles and the buttons at the panel's
 // present size; at least one, so that a tiny window still shows a row.
-size_t DiscTable::TableRowCapacity()
-{
+size_t DiscTable::TableRowCapacity() {
     const int panelHeight = w_.panel->GetClientSize().y;
     if (tableRowHeight_ <= 0 || panelHeight <= 0) {
         return kRowsBeforeLayout;
@@ -212,8 +202,7 @@ size_t DiscTable::TableRowCapacity()
 
 // Shows the images from tableFirst_ on in the rows there are, with the
 // start-up disc of the policy as it is now.
-void DiscTable::FillTableRows()
-{
+void DiscTable::FillTableRows() {
     const std::wstring startupDisc = tablePolicy_ ? tablePolicy_->GetDefaultImageName() : std::wstring();
     const int nameWidth = TableNameWidth();
     for (size_t i = 0; i < tableRows_.size(); ++i) {
@@ -242,8 +231,7 @@ void DiscTable::FillTableRows()
 // The name columns take the width of the widest name shown so far and keep
 // it, so that scrolling does not make the columns jump about; their titles
 // hold the width.
-void DiscTable::KeepNameColumnsWide()
-{
+void DiscTable::KeepNameColumnsWide() {
     if (w_.grid->GetItemCount() < 2) {
         return;
     }
@@ -263,15 +251,13 @@ void DiscTable::KeepNameColumnsWide()
     }
 }
 
-void DiscTable::ShowSaveState(const std::string& savedPolicyText)
-{
+void DiscTable::ShowSaveState(const std::string& savedPolicyText) {
     w_.saveChanges->Enable(tablePolicy_ && tablePolicy_->SerializeToJson() != savedPolicyText);
 }
 
 // The widest a file or disc name may be before it is shortened: the two name
 // columns share what the other columns leave of the panel.
-int DiscTable::TableNameWidth()
-{
+int DiscTable::TableNameWidth() {
     const int panelWidth = w_.panel->GetClientSize().x;
     const int others = tableAdvanced_ ? 400 : 240;
     return std::max(120, (panelWidth - others) / 2 - 10);
@@ -280,15 +266,13 @@ int DiscTable::TableNameWidth()
 // A name too wide for its column shows shortened in the middle, so that both
 // its start and its end (a file's extension, a disc's number) stay visible;
 // the whole name is then the first thing its tooltip says.
-void DiscTable::ShowShortened(wxStaticText* label, const wxString& text, const wxString& help, int width)
-{
+void DiscTable::ShowShortened(wxStaticText* label, const wxString& text, const wxString& help, int width) {
     const wxString shown = wxControl::Ellipsize(text, wxClientDC(label), wxELLIPSIZE_MIDDLE, width);
     label->SetLabelText(shown);
     label->SetToolTip(shown == text ? help : text + "\n\n" + help);
 }
 
-void DiscTable::SetStartupValue(wxRadioButton* radio, bool on)
-{
+void DiscTable::SetStartupValue(wxRadioButton* radio, bool on) {
     if (radio->GetValue() == on) {
         return;
     }
@@ -306,8 +290,7 @@ void DiscTable::SetStartupValue(wxRadioButton* radio, bool on)
     }
 }
 
-void DiscTable::PrepareTableScrollBar()
-{
+void DiscTable::PrepareTableScrollBar() {
     if (tableScroll_) {
         return;
     }
@@ -328,8 +311,7 @@ void DiscTable::PrepareTableScrollBar()
     w_.panel->Bind(wxEVT_SIZE, discPanelSized_);
 }
 
-void DiscTable::UpdateTableScrollBar()
-{
+void DiscTable::UpdateTableScrollBar() {
     const size_t rows = tableRows_.size();
     const bool needed = tableImages_.size() > rows && rows > 0;
     if (needed) {
@@ -340,8 +322,7 @@ void DiscTable::UpdateTableScrollBar()
     }
 }
 
-void DiscTable::ScrollTo(size_t first)
-{
+void DiscTable::ScrollTo(size_t first) {
     if (tableRows_.empty()) {
         return;
     }
@@ -356,8 +337,7 @@ void DiscTable::ScrollTo(size_t first)
 
 void DiscTable::OnTableScrolled(wxScrollEvent& event) { ScrollTo(size_t(std::max(0, event.GetPosition()))); }
 
-void DiscTable::OnTableWheel(wxMouseEvent& event)
-{
+void DiscTable::OnTableWheel(wxMouseEvent& event) {
     const int delta = event.GetWheelDelta() > 0 ? event.GetWheelDelta() : 120;
     const int steps = -event.GetWheelRotation() / delta * kRowsPerWheelStep;
     const long first = long(tableFirst_) + steps;
@@ -366,8 +346,7 @@ void DiscTable::OnTableWheel(wxMouseEvent& event)
 
 // A new size may fit more rows or fewer, and wider or narrower names; the
 // rows are adjusted once the size has settled, outside the layout.
-void DiscTable::OnDiscPanelSize(wxSizeEvent& event)
-{
+void DiscTable::OnDiscPanelSize(wxSizeEvent& event) {
     event.Skip();
     if (tableResizePending_) {
         return;
@@ -379,8 +358,7 @@ void DiscTable::OnDiscPanelSize(wxSizeEvent& event)
     });
 }
 
-void DiscTable::AdjustToSize()
-{
+void DiscTable::AdjustToSize() {
     if (!tableBuilt_ || !w_.panel->IsShown() || tableImages_.empty()) {
         return;
     }
@@ -404,15 +382,13 @@ void DiscTable::AdjustToSize()
 }
 
 // Empty when the drive went away under a click; the table follows soon.
-std::shared_ptr<IPolicy> DiscTable::GetActivePolicy()
-{
+std::shared_ptr<IPolicy> DiscTable::GetActivePolicy() {
     const DriveInfoMap drives = manager_->GetDriveInfo();
     const auto found = drives.find(manager_->GetSelectedDrivePath());
     return found == drives.end() ? nullptr : found->second.policy;
 }
 
-void DiscTable::ChooseStartupDisc(const std::wstring& fileName)
-{
+void DiscTable::ChooseStartupDisc(const std::wstring& fileName) {
     const std::shared_ptr<IPolicy> policy = GetActivePolicy();
     if (!policy) {
         return;
@@ -424,8 +400,7 @@ void DiscTable::ChooseStartupDisc(const std::wstring& fileName)
     discTableStale_ = true;
 }
 
-void DiscTable::ChangeEntry(const EventData& data, bool checked)
-{
+void DiscTable::ChangeEntry(const EventData& data, bool checked) {
     const std::shared_ptr<IPolicy> policy = GetActivePolicy();
     if (!policy) {
         return;
@@ -439,14 +414,12 @@ void DiscTable::ChangeEntry(const EventData& data, bool checked)
     discTableStale_ = true;
 }
 
-void DiscTable::SaveChanges()
-{
+void DiscTable::SaveChanges() {
     manager_->SaveActivePolicy();
     discTableStale_ = true;
 }
 
-bool DiscTable::HasUnsavedChanges()
-{
+bool DiscTable::HasUnsavedChanges() {
     const DriveInfoMap drives = manager_->GetDriveInfo();
     const auto found = drives.find(manager_->GetSelectedDrivePath());
     return found != drives.end() && found->second.policy &&
@@ -455,8 +428,7 @@ bool DiscTable::HasUnsavedChanges()
 
 // The policy object is shared with the worker's record, so it is changed in
 // place rather than replaced.
-void DiscTable::DiscardChanges()
-{
+void DiscTable::DiscardChanges() {
     const DriveInfoMap drives = manager_->GetDriveInfo();
     const auto found = drives.find(manager_->GetSelectedDrivePath());
     if (found == drives.end() || !found->second.policy) {

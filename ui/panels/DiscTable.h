@@ -93,8 +93,7 @@ private:
     struct TableImage {
         std::wstring fileName;
         std::string discName;
-        bool operator==(const TableImage& other) const
-        {
+        bool operator==(const TableImage& other) const {
             return fileName == other.fileName && discName == other.discName;
         }
     };

@@ -12,8 +12,7 @@ namespace {
 const char kQuestionPic[] = "manager_pics/question.png";
 
 // A cell of a row: a plain panel on the colour of a list.
-wxPanel* NewRowCell(wxWindow* parent)
-{
+wxPanel* NewRowCell(wxWindow* parent) {
     auto* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
     panel->SetBackgroundColour(SystemColour(wxSYS_COLOUR_WINDOW));
     return panel;
@@ -25,14 +24,11 @@ DiscTableCells::DiscTableCells(wxFlexGridSizer* grid, Handlers handlers)
     : grid_(grid),
       radioChanged_(std::move(handlers.radioChanged)),
       checkboxChanged_(std::move(handlers.checkboxChanged)),
-      wheel_(std::move(handlers.wheel))
-{
-}
+      wheel_(std::move(handlers.wheel)) {}
 
 DiscTableCells::~DiscTableCells() { DisconnectListCtrlEvents(); }
 
-void DiscTableCells::DisconnectListCtrlEvents()
-{
+void DiscTableCells::DisconnectListCtrlEvents() {
     for (wxCheckBox* box : tableCheckBoxes_) {
         box->Unbind(wxEVT_CHECKBOX, checkboxChanged_);
     }
@@ -43,8 +39,7 @@ void DiscTableCells::DisconnectListCtrlEvents()
     tableRadioButtons_.clear();
 }
 
-void DiscTableCells::RemoveLastRow(wxRadioButton* startup, wxCheckBox* seeking)
-{
+void DiscTableCells::RemoveLastRow(wxRadioButton* startup, wxCheckBox* seeking) {
     startup->Unbind(wxEVT_RADIOBUTTON, radioChanged_);
     tableRadioButtons_.erase(std::remove(tableRadioButtons_.begin(), tableRadioButtons_.end(), startup),
                              tableRadioButtons_.end());
@@ -64,8 +59,7 @@ void DiscTableCells::RemoveLastRow(wxRadioButton* startup, wxCheckBox* seeking)
     }
 }
 
-void DiscTableCells::AddFiller(wxWindow* parent, long style, bool windowColour)
-{
+void DiscTableCells::AddFiller(wxWindow* parent, long style, bool windowColour) {
     auto* filler = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
     if (windowColour) {
         filler->SetBackgroundColour(SystemColour(wxSYS_COLOUR_WINDOW));
@@ -73,8 +67,7 @@ void DiscTableCells::AddFiller(wxWindow* parent, long style, bool windowColour)
     grid_->Add(filler, 0, wxEXPAND, 0);
 }
 
-void DiscTableCells::AddToFlexSizerHelperForTitle(wxWindow* parent, const wxString& title, const wxString& help)
-{
+void DiscTableCells::AddToFlexSizerHelperForTitle(wxWindow* parent, const wxString& title, const wxString& help) {
     auto* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(NewLabel(panel, wxID_ANY, title), 1, wxEXPAND | wxALL, 5);
@@ -89,8 +82,7 @@ void DiscTableCells::AddToFlexSizerHelperForTitle(wxWindow* parent, const wxStri
 }
 
 wxStaticText* DiscTableCells::AddToFlexSizerHelperForText(wxWindow* parent, const wxString& text,
-                                                          const wxString& help)
-{
+                                                          const wxString& help) {
     wxPanel* panel = NewRowCell(parent);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     wxStaticText* label = NewLabel(panel, wxID_ANY, text);
@@ -106,8 +98,7 @@ wxStaticText* DiscTableCells::AddToFlexSizerHelperForText(wxWindow* parent, cons
 }
 
 wxRadioButton* DiscTableCells::AddToFlexSizerHelperForRadioButton(wxWindow* parent, bool value, EventData* data,
-                                                                  const wxString& help)
-{
+                                                                  const wxString& help) {
     wxPanel* panel = NewRowCell(parent);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     // Each button sits in a cell of its own, so the toolkit does not make
@@ -134,9 +125,8 @@ wxRadioButton* DiscTableCells::AddToFlexSizerHelperForRadioButton(wxWindow* pare
     return radio;
 }
 
-wxCheckBox* DiscTableCells::AddToFlexSizerHelperForCheckbox(wxWindow* parent, bool value, bool enabled,
-                                                            EventData* data, const wxString& label)
-{
+wxCheckBox* DiscTableCells::AddToFlexSizerHelperForCheckbox(wxWindow* parent, bool value, bool enabled, EventData* data,
+                                                            const wxString& label) {
     wxPanel* panel = NewRowCell(parent);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     auto* box = new wxCheckBox(panel, wxID_ANY, wxEmptyString);

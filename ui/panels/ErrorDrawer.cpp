@@ -5,8 +5,7 @@
 
 ErrorDrawer::ErrorDrawer(const Widgets& widgets, IWorker* worker) : w_(widgets), worker_(worker) {}
 
-void ErrorDrawer::Poll()
-{
+void ErrorDrawer::Poll() {
     std::list<std::string> arrived = worker_->GetErrorLog();
     if (!arrived.empty()) {
         errors_.splice(errors_.end(), arrived);
@@ -20,8 +19,7 @@ void ErrorDrawer::Poll()
     drawnErrorsExpanded_ = errorsExpanded_;
 }
 
-void ErrorDrawer::Refresh()
-{
+void ErrorDrawer::Refresh() {
     w_.drawer->Show(!errors_.empty());
     ShowExpandPicture(w_.expandPicture, errorsExpanded_);
     w_.title->SetLabelText(wxString::Format("%zu errors have occurred since they were last cleared", errors_.size()));

@@ -25,16 +25,14 @@ constexpr wxWindowID kSideBarEntryId = 2;
 constexpr int kSideBarTextWidth = 170;
 const char kNoImages[] = "No disc images installed";
 
-wxFont BoldFont()
-{
+wxFont BoldFont() {
     return wxFont(wxNORMAL_FONT->GetPointSize(), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD);
 }
 
 // The drive's first named image stands for it, followed by "..." when the
 // drive holds more; an image without a disc name (one the database does not
 // know) is shown by its file name rather than by nothing.
-wxString DriveSummary(const DriveInfo& drive)
-{
+wxString DriveSummary(const DriveInfo& drive) {
     if (drive.discImages.empty()) {
         return kNoImages;
     }
@@ -49,8 +47,7 @@ wxString DriveSummary(const DriveInfo& drive)
 }
 
 // Texts on the highlight colour take the colour the desktop pairs with it.
-void HighlightTexts(const std::vector<wxWindow*>& windows)
-{
+void HighlightTexts(const std::vector<wxWindow*>& windows) {
     for (wxWindow* window : windows) {
         if (auto* text = dynamic_cast<wxStaticText*>(window)) {
             text->SetForegroundColour(SystemColour(wxSYS_COLOUR_HIGHLIGHTTEXT));
@@ -62,23 +59,19 @@ void HighlightTexts(const std::vector<wxWindow*>& windows)
 
 SideBar::SideBar(const Widgets& widgets, IManager* manager, IWorker* worker,
                  std::function<void(wxMouseEvent&)> onEntryClick)
-    : w_(widgets), manager_(manager), worker_(worker), entryClick_(std::move(onEntryClick))
-{
-}
+    : w_(widgets), manager_(manager), worker_(worker), entryClick_(std::move(onEntryClick)) {}
 
 // The entries are destroyed with the frame, after the handler they reach.
 SideBar::~SideBar() { DisconnectSideBarEvents(); }
 
-void SideBar::DisconnectSideBarEvents()
-{
+void SideBar::DisconnectSideBarEvents() {
     for (wxWindow* panel : sideBarPanels_) {
         panel->Unbind(wxEVT_LEFT_DOWN, entryClick_);
     }
     sideBarPanels_.clear();
 }
 
-void SideBar::Refresh()
-{
+void SideBar::Refresh() {
     DisconnectSideBarEvents();
     w_.sizer->Clear(true);
 
@@ -109,8 +102,7 @@ void SideBar::Refresh()
     }
 }
 
-void SideBar::AddHint()
-{
+void SideBar::AddHint() {
     const char* hint = worker_->DiscAndPlayerIDsSuccessfullyLoaded()
                            ? "I am scanning for Korvid drives now.  You may insert a Korvid USB drive at any time."
                            : "I am trying to download required data from the internet now.";
@@ -120,8 +112,7 @@ void SideBar::AddHint()
     w_.sizer->Add(text, 0, wxALIGN_CENTER | wxALL, 5);
 }
 
-void SideBar::ScrollTo(wxWindow* entry)
-{
+void SideBar::ScrollTo(wxWindow* entry) {
     int unitX = 0;
     int unitY = 0;
     w_.sideBar->GetScrollPixelsPerUnit(&unitX, &unitY);
@@ -142,8 +133,7 @@ void SideBar::ScrollTo(wxWindow* entry)
 // The panel of one entry with its picture on top; everything added to
 // `clickable` selects the entry when clicked.
 wxPanel* SideBar::StartEntry(bool selected, const wxString& picturePath, std::vector<wxWindow*>& clickable,
-                             wxBoxSizer*& sizer)
-{
+                             wxBoxSizer*& sizer) {
     auto* panel = new wxPanel(w_.sideBar, kSideBarEntryId, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
     if (selected) {
         panel->SetBackgroundColour(SystemColour(wxSYS_COLOUR_HIGHLIGHT));
@@ -157,8 +147,7 @@ wxPanel* SideBar::StartEntry(bool selected, const wxString& picturePath, std::ve
     return panel;
 }
 
-wxPanel* SideBar::AddDriveEntry(const std::wstring& root, const std::wstring& selectedRoot, const wxString& summary)
-{
+wxPanel* SideBar::AddDriveEntry(const std::wstring& root, const std::wstring& selectedRoot, const wxString& summary) {
     const bool selected = root == selectedRoot;
     std::vector<wxWindow*> clickable;
     wxBoxSizer* sizer = nullptr;
@@ -193,8 +182,7 @@ wxPanel* SideBar::AddDriveEntry(const std::wstring& root, const std::wstring& se
     return panel;
 }
 
-void SideBar::ShowShortened(wxStaticText* label, const wxString& text, wxEllipsizeMode mode)
-{
+void SideBar::ShowShortened(wxStaticText* label, const wxString& text, wxEllipsizeMode mode) {
     const wxString shown = wxControl::Ellipsize(text, wxClientDC(label), mode, kSideBarTextWidth);
     label->SetLabelText(shown);
     if (shown != text) {
@@ -202,8 +190,7 @@ void SideBar::ShowShortened(wxStaticText* label, const wxString& text, wxEllipsi
     }
 }
 
-wxPanel* SideBar::AddBoardEntry(const std::string& address, const std::string& selectedAddress)
-{
+wxPanel* SideBar::AddBoardEntry(const std::string& address, const std::string& selectedAddress) {
     const bool selected = address == selectedAddress;
     std::vector<wxWindow*> clickable;
     wxBoxSizer* sizer = nullptr;
@@ -223,8 +210,7 @@ wxPanel* SideBar::AddBoardEntry(const std::string& address, const std::string& s
 }
 
 void SideBar::FinishEntry(wxPanel* panel, const std::vector<wxWindow*>& clickable, const std::wstring& root,
-                          const std::string& address)
-{
+                          const std::string& address) {
     w_.sizer->Add(panel, 0, wxEXPAND | wxALL, 5);
     auto* line = new wxStaticLine(w_.sideBar, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL);
     w_.sizer->Add(line, 0, wxEXPAND | wxALL, 5);

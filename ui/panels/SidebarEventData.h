@@ -10,9 +10,7 @@
 class SidebarEventData : public wxObject {
 public:
     SidebarEventData(std::wstring rootPath, std::string address)
-        : rootPath(std::move(rootPath)), address(std::move(address))
-    {
-    }
+        : rootPath(std::move(rootPath)), address(std::move(address)) {}
 
     std::wstring rootPath;
     std::string address;

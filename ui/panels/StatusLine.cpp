@@ -4,12 +4,9 @@
 #include "contracts/IWorker.h"
 
 StatusLine::StatusLine(const Widgets& widgets, IUpdater* updater, IWorker* worker)
-    : w_(widgets), updater_(updater), worker_(worker)
-{
-}
+    : w_(widgets), updater_(updater), worker_(worker) {}
 
-void StatusLine::Refresh()
-{
+void StatusLine::Refresh() {
     if (!updater_) {
         if (w_.panel->IsShown()) {
             w_.panel->Hide();
@@ -27,27 +24,24 @@ void StatusLine::Refresh()
     w_.frame->Layout();
 }
 
-const char* StatusLine::Word()
-{
+const char* StatusLine::Word() {
     switch (updater_->GetUpdateStatus(UPDATE_PACKAGE_LAUNCHER)) {
-    case UPDATE_STATUS_CHECKING:
-        // The worker fetches the control file before the disc database; with
-        // the database done and still no control file, none came from the
-        // server or the cache, and none will in this run.
-        if (worker_->DiscAndPlayerIDsSuccessfullyLoaded() && !worker_->GetCtrlFileInstance()) {
-            return "Update server unreachable";
-        }
-        return "Checking";
-    case UPDATE_STATUS_UNAVAILABLE:
-    case UPDATE_STATUS_INSTALLED:
-        if (!worker_->DiscAndPlayerIDsSuccessfullyLoaded()) {
-            return "Downloading";
-        }
-        return worker_->EnumerateKorvidDriveInfo().empty() ? "Discovering" : "Ready";
-    case UPDATE_STATUS_AVAILABLE:
-    case UPDATE_STATUS_DOWNLOADING:
-        return "Working";
-    default:
-        return "Something went horribly wrong";
+        case UPDATE_STATUS_CHECKING:
+            // The worker fetches the control file before the disc database; with
+            // the database done and still no control file, none came from the
+            // server or the cache, and none will in this run.
+            if (worker_->DiscAndPlayerIDsSuccessfullyLoaded() && !worker_->GetCtrlFileInstance()) {
+                return "Update server unreachable";
+            }
+            return "Checking";
+        case UPDATE_STATUS_UNAVAILABLE:
+        case UPDATE_STATUS_INSTALLED:
+            if (!worker_->DiscAndPlayerIDsSuccessfullyLoaded()) {
+                return "Downloading";
+            }
+            return worker_->EnumerateKorvidDriveInfo().empty() ? "Discovering" : "Ready";
+        case UPDATE_STATUS_AVAILABLE:
+        case UPDATE_STATUS_DOWNLOADING: return "Working";
+        default: return "Something went horribly wrong";
     }
 }

@@ -6,8 +6,7 @@
 
 UpdateDrawerView::UpdateDrawerView(const Widgets& widgets, IUpdateDrawer* drawer) : w_(widgets), drawer_(drawer) {}
 
-UpdateDrawerView::Values UpdateDrawerView::Read()
-{
+UpdateDrawerView::Values UpdateDrawerView::Read() {
     Values values;
     if (!drawer_) {
         return values;
@@ -29,15 +28,13 @@ UpdateDrawerView::Values UpdateDrawerView::Read()
 // The install row is compared too: it may come or go while the text and the
 // button stay as they were (expanded, the description does not name the
 // status).
-void UpdateDrawerView::Apply(const Values& answers, uint32_t now)
-{
+void UpdateDrawerView::Apply(const Values& answers, uint32_t now) {
     if (!notice_.empty() && VekTimerUtil::ElapsedBetween(noticeStart_, now) >= kNoticeMs) {
         notice_.clear();
     }
     const Values values = WithNotice(answers);
     const bool changed = values.text != drawnDrawerText_ || values.visible != drawnDrawerVisible_ ||
-                         values.expanded != drawnDrawerExpanded_ ||
-                         values.buttonEnabled != drawnUpdateButtonEnabled_ ||
+                         values.expanded != drawnDrawerExpanded_ || values.buttonEnabled != drawnUpdateButtonEnabled_ ||
                          values.installing != drawnInstallActive_;
     drawnDrawerText_ = values.text;
     drawnDrawerVisible_ = values.visible;
@@ -49,8 +46,7 @@ void UpdateDrawerView::Apply(const Values& answers, uint32_t now)
     }
 }
 
-void UpdateDrawerView::ShowDrivesUpdated(const std::list<std::wstring>& roots, uint32_t now)
-{
+void UpdateDrawerView::ShowDrivesUpdated(const std::list<std::wstring>& roots, uint32_t now) {
     if (roots.empty()) {
         return;
     }
@@ -64,8 +60,7 @@ void UpdateDrawerView::ShowDrivesUpdated(const std::list<std::wstring>& roots, u
     noticeStart_ = now;
 }
 
-UpdateDrawerView::Values UpdateDrawerView::WithNotice(Values values) const
-{
+UpdateDrawerView::Values UpdateDrawerView::WithNotice(Values values) const {
     if (!notice_.empty()) {
         values.visible = true;
         values.text = notice_;
@@ -73,8 +68,7 @@ UpdateDrawerView::Values UpdateDrawerView::WithNotice(Values values) const
     return values;
 }
 
-void UpdateDrawerView::Refresh()
-{
+void UpdateDrawerView::Refresh() {
     if (!drawer_) {
         w_.drawer->Hide();
         w_.installRow->Hide();
@@ -84,8 +78,7 @@ void UpdateDrawerView::Refresh()
     Draw(WithNotice(Read()));
 }
 
-void UpdateDrawerView::Draw(const Values& values)
-{
+void UpdateDrawerView::Draw(const Values& values) {
     w_.drawer->Show(values.visible);
     ShowExpandPicture(w_.expandPicture, values.expanded);
     w_.text->SetLabelText(FromUtf8Lenient(values.text));
@@ -101,8 +94,7 @@ void UpdateDrawerView::Draw(const Values& values)
 
 // Whole percents, cut off rather than rounded, so that the gauge shows 100
 // only for a finished download.
-void UpdateDrawerView::UpdateInstallGauge()
-{
+void UpdateDrawerView::UpdateInstallGauge() {
     if (!drawer_) {
         return;
     }
@@ -118,8 +110,7 @@ void UpdateDrawerView::UpdateInstallGauge()
     }
 }
 
-void UpdateDrawerView::OnExpandClicked()
-{
+void UpdateDrawerView::OnExpandClicked() {
     if (drawer_) {
         drawer_->OnExpandClicked();
     }
@@ -127,8 +118,7 @@ void UpdateDrawerView::OnExpandClicked()
 
 // The button goes grey at once; the next pass enables it again when the
 // model says so, also when the press found nothing to start.
-void UpdateDrawerView::OnUpdateClicked()
-{
+void UpdateDrawerView::OnUpdateClicked() {
     if (!w_.updateAll->IsEnabled()) {
         return;
     }
@@ -139,8 +129,7 @@ void UpdateDrawerView::OnUpdateClicked()
     }
 }
 
-void UpdateDrawerView::OnInstallCanceled()
-{
+void UpdateDrawerView::OnInstallCanceled() {
     if (drawer_) {
         drawer_->OnInstallCanceled();
     }

@@ -26,10 +26,7 @@ void VekContainer::DeleteInstance() { delete this; }
 
 // --- stream helpers ---
 
-
-bool VekContainer::WriteExact(const void* source, uint32_t length) {
-    return stream_->Write(source, length) == length;
-}
+bool VekContainer::WriteExact(const void* source, uint32_t length) { return stream_->Write(source, length) == length; }
 
 bool VekContainer::WriteU32(uint32_t value) {
     uint8_t bytes[4];
@@ -220,8 +217,7 @@ bool VekContainer::WriteHeader() {
     if (writing_ || headerRead_) return false;
     if (!stream_->Seek(0, VEK_SEEK_START)) return false;
     const uint8_t placeholder[VekMd5::kDigestSize] = {};
-    if (!WriteU32(CONTAINER_VERSION) || !WriteExact(placeholder, sizeof placeholder) || !WriteU64(0) ||
-        !WriteU64(0)) {
+    if (!WriteU32(CONTAINER_VERSION) || !WriteExact(placeholder, sizeof placeholder) || !WriteU64(0) || !WriteU64(0)) {
         return false;
     }
     magic_ = CONTAINER_VERSION;

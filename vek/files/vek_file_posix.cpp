@@ -145,9 +145,7 @@ bool MkDirNative(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool RmDirNative(const std::string& path) {
-    return !path.empty() && !HasNul(path) && ::rmdir(path.c_str()) == 0;
-}
+bool RmDirNative(const std::string& path) { return !path.empty() && !HasNul(path) && ::rmdir(path.c_str()) == 0; }
 
 bool FreeSpaceNative(const std::string& folder, uint64_t* free_bytes) {
     if (!free_bytes || folder.empty() || HasNul(folder)) return false;
@@ -159,9 +157,7 @@ bool FreeSpaceNative(const std::string& folder, uint64_t* free_bytes) {
 }
 
 // Deletes files only, as the name promises: unlink refuses folders.
-bool DeleteNative(const std::string& path) {
-    return !path.empty() && !HasNul(path) && ::unlink(path.c_str()) == 0;
-}
+bool DeleteNative(const std::string& path) { return !path.empty() && !HasNul(path) && ::unlink(path.c_str()) == 0; }
 
 bool MoveNative(const std::string& new_path, const std::string& existing_path) {
     if (new_path.empty() || existing_path.empty() || HasNul(new_path) || HasNul(existing_path)) return false;
@@ -310,9 +306,7 @@ bool vek_get_curdir(std::wstring& path) {
     return true;
 }
 
-bool vek_get_freespace(const std::string& folder, uint64_t* free_bytes) {
-    return FreeSpaceNative(folder, free_bytes);
-}
+bool vek_get_freespace(const std::string& folder, uint64_t* free_bytes) { return FreeSpaceNative(folder, free_bytes); }
 
 bool vek_get_freespace(const std::wstring& folder, uint64_t* free_bytes) {
     std::string native;

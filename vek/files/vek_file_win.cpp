@@ -109,22 +109,14 @@ struct OpenSpec {
 // opened for writing only.
 bool SpecFor(open_type mode, OpenSpec* spec) {
     switch (mode) {
-        case VEK_OPEN_READ:
-            *spec = {GENERIC_READ, OPEN_EXISTING, 0};
-            return true;
-        case VEK_OPEN_READWRITE:
-            *spec = {GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, 0};
-            return true;
+        case VEK_OPEN_READ: *spec = {GENERIC_READ, OPEN_EXISTING, 0}; return true;
+        case VEK_OPEN_READWRITE: *spec = {GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, 0}; return true;
         // Opened, then emptied (OpenNative) rather than CREATE_ALWAYS, which
         // refuses an existing hidden or system file.
-        case VEK_OPEN_WRITE:
-            *spec = {GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_ALWAYS, 0};
-            return true;
+        case VEK_OPEN_WRITE: *spec = {GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_ALWAYS, 0}; return true;
         // Positioned at the end rather than FILE_APPEND_DATA only, so a seek
         // still decides where the next write goes, as on the other platform.
-        case VEK_OPEN_APPEND:
-            *spec = {GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_ALWAYS, 0};
-            return true;
+        case VEK_OPEN_APPEND: *spec = {GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_ALWAYS, 0}; return true;
         // CREATE_NEW fails on any existing name, a link included, and the
         // reparse flag keeps even a dangling link from being followed.
         case VEK_OPEN_CREATE_NEW:
@@ -211,9 +203,7 @@ bool MoveNative(const std::wstring& new_path, const std::wstring& existing_path)
 // otherwise stop the caller with a system dialog asking for a disk.
 class QuietCriticalErrors {
 public:
-    QuietCriticalErrors() {
-        ok_ = ::SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &old_) != 0;
-    }
+    QuietCriticalErrors() { ok_ = ::SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &old_) != 0; }
     ~QuietCriticalErrors() {
         if (ok_) ::SetThreadErrorMode(old_, nullptr);
     }
@@ -462,10 +452,16 @@ bool IsPlainName(const std::wstring& name) {
     for (wchar_t c : name) {
         if (c < 0x20) return false;
         switch (c) {
-            case L'<': case L'>': case L':': case L'"': case L'/': case L'\\': case L'|': case L'?': case L'*':
-                return false;
-            default:
-                break;
+            case L'<':
+            case L'>':
+            case L':':
+            case L'"':
+            case L'/':
+            case L'\\':
+            case L'|':
+            case L'?':
+            case L'*': return false;
+            default: break;
         }
     }
     return name.back() != L'.' && name.back() != L' ';

@@ -15,9 +15,7 @@ namespace {
 // its own (request splitting), so such a request is never written.
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
-bool StartsWith(const std::string& upper, const char* name) {
-    return upper.compare(0, std::strlen(name), name) == 0;
-}
+bool StartsWith(const std::string& upper, const char* name) { return upper.compare(0, std::strlen(name), name) == 0; }
 
 // numstr's readers wrap a value too large for their type: a Content-Length
 // of 2^32 + 1 would read as 1 (a cut body taken as whole) and a chunk size
@@ -354,8 +352,7 @@ StreamMsg vek_http::ReceiveChunked(uint8_t* buffer, uint32_t length, uint32_t* c
                 const StreamMsg m = SkipTrailer(start, timeout_ms);
                 return m == STREAM_MSG_TIMEOUT ? timedOut() : m;
             }
-            case ChunkState::Finished:
-                return STREAM_MSG_CLOSED;
+            case ChunkState::Finished: return STREAM_MSG_CLOSED;
         }
     }
     return STREAM_MSG_DONE;

@@ -61,10 +61,9 @@ private:
     vek_http(INonblockingStream* stream, const char* user_agent);
     ~vek_http() override = default;
 
-    StreamMsg StartGetOrHead(const char* method, const std::string& host, const std::string& path,
-                             uint32_t timeout_ms, const vek_http_headers& headers);
-    static vek_http_headers ConditionalHeaders(bool close, const std::string& last_modified,
-                                               const std::string& etag);
+    StreamMsg StartGetOrHead(const char* method, const std::string& host, const std::string& path, uint32_t timeout_ms,
+                             const vek_http_headers& headers);
+    static vek_http_headers ConditionalHeaders(bool close, const std::string& last_modified, const std::string& etag);
     bool ProcessHeader(const std::string& line);
     StreamMsg ReadByte(uint8_t* byte, uint32_t timeout_ms);
     StreamMsg ReceiveSized(uint8_t* buffer, uint32_t length, uint32_t* count, uint32_t timeout_ms);

@@ -54,7 +54,6 @@ std::wstring Widen(const std::string& ascii) { return std::wstring(ascii.begin()
 
 std::wstring get_indentation(unsigned level) { return std::wstring(level, L'\t'); }
 
-
 // The number formatter answers "(overflow)" above 2^62, which is not JSON.
 // Doubles that large are whole numbers, so they are written out in full in
 // the same two-decimal form; values JSON cannot hold at all are refused.
@@ -131,8 +130,7 @@ std::shared_ptr<vek_json_generic> vek_json::parse(const char* text, uint32_t len
     std::unique_ptr<json_t, JanssonRelease> value(json_loadb(text ? text : kEmpty, text ? length : 0, 0, &error));
     if (!value) {
         last_error_ = "Parse error: " + std::string(error.text) + " (line:" + std::to_string(error.line) +
-                      " column:" + std::to_string(error.column) + " position:" + std::to_string(error.position) +
-                      ")";
+                      " column:" + std::to_string(error.column) + " position:" + std::to_string(error.position) + ")";
         return nullptr;
     }
     // Built aside, so a conversion error leaves the previous root in place.

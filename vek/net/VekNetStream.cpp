@@ -25,18 +25,10 @@ VekNetStream::~VekNetStream() = default;
 
 void VekNetStream::Record(net_result result) {
     switch (result) {
-        case NET_RESULT_DONE:
-            lastMsg_ = STREAM_MSG_DONE;
-            break;
-        case NET_RESULT_TIMEOUT:
-            lastMsg_ = STREAM_MSG_TIMEOUT;
-            break;
-        case NET_RESULT_CLOSED:
-            lastMsg_ = STREAM_MSG_CLOSED;
-            break;
-        default:
-            lastMsg_ = STREAM_MSG_ERROR;
-            break;
+        case NET_RESULT_DONE: lastMsg_ = STREAM_MSG_DONE; break;
+        case NET_RESULT_TIMEOUT: lastMsg_ = STREAM_MSG_TIMEOUT; break;
+        case NET_RESULT_CLOSED: lastMsg_ = STREAM_MSG_CLOSED; break;
+        default: lastMsg_ = STREAM_MSG_ERROR; break;
     }
 }
 

@@ -45,13 +45,9 @@ int32_t vek_client::connect_to_host(const char* host, int32_t port, uint32_t tim
     }
 
     switch (net_connect_start(s, peer_)) {
-        case NET_CONNECT_DONE:
-            return 0;
-        case NET_CONNECT_FAILED:
-            Drop();
-            return 1;
-        case NET_CONNECT_IN_PROGRESS:
-            break;
+        case NET_CONNECT_DONE: return 0;
+        case NET_CONNECT_FAILED: Drop(); return 1;
+        case NET_CONNECT_IN_PROGRESS: break;
     }
     return wait_connect(timeout_ms);
 }

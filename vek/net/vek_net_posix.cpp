@@ -41,24 +41,18 @@ net_addr_ipv4 FromSockaddr(const sockaddr_in& sa) {
 // exceptional set on the platforms where that is where it shows.
 bool IsInSet(short revents, select_type type) {
     switch (type) {
-        case SELECT_READ:
-            return (revents & (POLLIN | POLLHUP | POLLERR)) != 0;
-        case SELECT_WRITE:
-            return (revents & (POLLOUT | POLLHUP | POLLERR)) != 0;
-        case SELECT_EXCEPT:
-            return (revents & (POLLPRI | POLLERR)) != 0;
+        case SELECT_READ: return (revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+        case SELECT_WRITE: return (revents & (POLLOUT | POLLHUP | POLLERR)) != 0;
+        case SELECT_EXCEPT: return (revents & (POLLPRI | POLLERR)) != 0;
     }
     return false;
 }
 
 short EventsFor(select_type type) {
     switch (type) {
-        case SELECT_READ:
-            return POLLIN;
-        case SELECT_WRITE:
-            return POLLOUT;
-        case SELECT_EXCEPT:
-            return POLLPRI;
+        case SELECT_READ: return POLLIN;
+        case SELECT_WRITE: return POLLOUT;
+        case SELECT_EXCEPT: return POLLPRI;
     }
     return 0;
 }
@@ -295,8 +289,8 @@ int32_t net_recvfrom(vek_socket socket, void* buffer, int32_t size, net_addr_ipv
     socklen_t len = sizeof(sa);
     // MSG_TRUNC answers the datagram's real length, so one that did not fit
     // fails here as it does on platforms that refuse it outright.
-    const ssize_t got = ::recvfrom(Fd(socket), buffer, static_cast<size_t>(size), MSG_TRUNC,
-                                   reinterpret_cast<sockaddr*>(&sa), &len);
+    const ssize_t got =
+        ::recvfrom(Fd(socket), buffer, static_cast<size_t>(size), MSG_TRUNC, reinterpret_cast<sockaddr*>(&sa), &len);
     if (got < 0) {
         StoreErrno();
         return -1;

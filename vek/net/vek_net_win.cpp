@@ -20,13 +20,9 @@ namespace {
 // The program's socket values are 32 bits wide. A Winsock socket is a
 // kernel handle, whose significant bits fit in 32 even in a 64-bit process;
 // INVALID_SOCKET maps to all ones both ways.
-SOCKET Sock(vek_socket socket) {
-    return socket == VEK_INVALID_SOCKET ? INVALID_SOCKET : static_cast<SOCKET>(socket);
-}
+SOCKET Sock(vek_socket socket) { return socket == VEK_INVALID_SOCKET ? INVALID_SOCKET : static_cast<SOCKET>(socket); }
 
-vek_socket FromSock(SOCKET s) {
-    return s == INVALID_SOCKET ? VEK_INVALID_SOCKET : static_cast<vek_socket>(s);
-}
+vek_socket FromSock(SOCKET s) { return s == INVALID_SOCKET ? VEK_INVALID_SOCKET : static_cast<vek_socket>(s); }
 
 void StoreLastError() { net_SetLastError(static_cast<int32_t>(::WSAGetLastError())); }
 
@@ -95,8 +91,8 @@ std::string net_GetLastErrorStr() {
     while (end > 0 && (message[end - 1] == L'\r' || message[end - 1] == L'\n' || message[end - 1] == L' ')) --end;
     if (end == 0) return text;
     char utf8[4 * 320] = {};
-    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, message, static_cast<int>(end), utf8, sizeof utf8, nullptr,
-                                            nullptr);
+    const int bytes =
+        ::WideCharToMultiByte(CP_UTF8, 0, message, static_cast<int>(end), utf8, sizeof utf8, nullptr, nullptr);
     if (bytes > 0) text += ": " + std::string(utf8, static_cast<size_t>(bytes));
     return text;
 }
@@ -111,8 +107,7 @@ bool net_nslookup(const char* name, std::string& address) {
     address.clear();
     if (!name) return false;
     const hostent* host = ::gethostbyname(name);
-    if (!host || host->h_addrtype != AF_INET || host->h_length != 4 || !host->h_addr_list ||
-        !host->h_addr_list[0]) {
+    if (!host || host->h_addrtype != AF_INET || host->h_length != 4 || !host->h_addr_list || !host->h_addr_list[0]) {
         return false;
     }
     net_addr_ipv4 a;
@@ -324,8 +319,8 @@ int32_t net_recvfrom(vek_socket socket, void* buffer, int32_t size, net_addr_ipv
     }
     sockaddr_in sa{};
     int len = sizeof(sa);
-    const int got = ::recvfrom(Sock(socket), static_cast<char*>(buffer), size, 0, reinterpret_cast<sockaddr*>(&sa),
-                               &len);
+    const int got =
+        ::recvfrom(Sock(socket), static_cast<char*>(buffer), size, 0, reinterpret_cast<sockaddr*>(&sa), &len);
     if (got == SOCKET_ERROR) {
         StoreLastError();
         return -1;

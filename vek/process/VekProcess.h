@@ -55,9 +55,7 @@ public:
     static std::string escape_arg(const std::string& argument) { return ::escape_arg(argument); }
     static std::wstring escape_arg(const std::wstring& argument) { return ::escape_arg(argument); }
     static std::vector<std::string> unescape_cmdline(const std::string& text) { return ::unescape_cmdline(text); }
-    static std::vector<std::wstring> unescape_cmdline(const std::wstring& text) {
-        return ::unescape_cmdline(text);
-    }
+    static std::vector<std::wstring> unescape_cmdline(const std::wstring& text) { return ::unescape_cmdline(text); }
 
 private:
     // One captured output stream and the thread that drains its pipe.

@@ -239,8 +239,7 @@ bool vek_pipe_write(vek_pipe pipe, const void* buffer, uint32_t length, int* err
     }
     if (!ok && *error == EPIPE && !wasPending) {
         timespec zero{0, 0};
-        while (sigtimedwait(&pipeSet, nullptr, &zero) < 0 && errno == EINTR) {
-        }
+        while (sigtimedwait(&pipeSet, nullptr, &zero) < 0 && errno == EINTR) {}
     }
     pthread_sigmask(SIG_SETMASK, &oldSet, nullptr);
     return ok;

@@ -172,8 +172,8 @@ private:
 // inherits another one's copies.
 std::mutex g_launchLock;
 
-bool Create(const std::vector<std::string>& arguments, ChildHandles& standard, DWORD flags,
-            vek_process_handle* process, int* error) {
+bool Create(const std::vector<std::string>& arguments, ChildHandles& standard, DWORD flags, vek_process_handle* process,
+            int* error) {
     *process = nullptr;
     std::vector<std::wstring> wide;
     if (arguments.empty() || arguments[0].empty()) {

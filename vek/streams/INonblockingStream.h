@@ -9,7 +9,7 @@
 // How the last non-blocking transfer ended. The sockets and the HTTP client
 // use the same values.
 enum StreamMsg : uint32_t {
-    STREAM_MSG_DONE = 0,     // transfer done; the stream is healthy
+    STREAM_MSG_DONE = 0,  // transfer done; the stream is healthy
     STREAM_MSG_ERROR = 1,
     STREAM_MSG_TIMEOUT = 2,  // nothing more could move in time; try again
     STREAM_MSG_CLOSED = 3,   // the peer closed, or a fixed source is used up

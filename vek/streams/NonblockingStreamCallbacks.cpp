@@ -5,8 +5,7 @@
 std::shared_ptr<INonblockingStream> NonblockingStreamCallbacks::GetInstance(ReadFunction read, WriteFunction write,
                                                                             MsgFunction last_msg) {
     return std::shared_ptr<INonblockingStream>(
-        new NonblockingStreamCallbacks(std::move(read), std::move(write), std::move(last_msg)),
-        VekDeleter::deleter());
+        new NonblockingStreamCallbacks(std::move(read), std::move(write), std::move(last_msg)), VekDeleter::deleter());
 }
 
 NonblockingStreamCallbacks::NonblockingStreamCallbacks(ReadFunction read, WriteFunction write, MsgFunction last_msg)

@@ -60,8 +60,7 @@ StreamMsg StreamFull::Write(INonblockingStream* stream, const void* source, uint
     return WriteAll(stream, static_cast<const uint8_t*>(source), length, timeout_ms);
 }
 
-StreamMsg StreamFull::WriteCRLF(INonblockingStream* stream, const void* source, uint32_t length,
-                                uint32_t timeout_ms) {
+StreamMsg StreamFull::WriteCRLF(INonblockingStream* stream, const void* source, uint32_t length, uint32_t timeout_ms) {
     if (!stream) return STREAM_MSG_ERROR;
     const StreamMsg m = WriteAll(stream, static_cast<const uint8_t*>(source), length, timeout_ms);
     if (m != STREAM_MSG_DONE) return m;

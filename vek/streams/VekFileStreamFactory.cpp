@@ -7,9 +7,7 @@
 
 namespace {
 
-[[noreturn]] void ThrowNotOpened(const std::string& path) {
-    throw std::runtime_error(path + " could not be opened");
-}
+[[noreturn]] void ThrowNotOpened(const std::string& path) { throw std::runtime_error(path + " could not be opened"); }
 
 }  // namespace
 

@@ -33,8 +33,7 @@ T ReadUnsigned(const char* text, int32_t base) {
 }
 
 // Magnitude in `base`, most significant digit first, zero-padded to width.
-std::string FormatMagnitude(unsigned long long magnitude, bool negative, int32_t base,
-                            uint32_t width) {
+std::string FormatMagnitude(unsigned long long magnitude, bool negative, int32_t base, uint32_t width) {
     if (base < 2 || base > 16) base = 10;
     const unsigned long long b = static_cast<unsigned long long>(base);
     char buf[64];
@@ -135,31 +134,15 @@ bool is_digit(char c, int32_t base) {
 
 std::string ToStr(int value, int32_t base, uint32_t width) { return FormatSigned(value, base, width); }
 std::string ToStr(long value, int32_t base, uint32_t width) { return FormatSigned(value, base, width); }
-std::string ToStr(long long value, int32_t base, uint32_t width) {
-    return FormatSigned(value, base, width);
-}
-std::string ToStr(unsigned char value, int32_t base, uint32_t width) {
-    return FormatUnsigned(value, base, width);
-}
-std::string ToStr(unsigned int value, int32_t base, uint32_t width) {
-    return FormatUnsigned(value, base, width);
-}
-std::string ToStr(unsigned long value, int32_t base, uint32_t width) {
-    return FormatUnsigned(value, base, width);
-}
-std::string ToStr(unsigned long long value, int32_t base, uint32_t width) {
-    return FormatUnsigned(value, base, width);
-}
+std::string ToStr(long long value, int32_t base, uint32_t width) { return FormatSigned(value, base, width); }
+std::string ToStr(unsigned char value, int32_t base, uint32_t width) { return FormatUnsigned(value, base, width); }
+std::string ToStr(unsigned int value, int32_t base, uint32_t width) { return FormatUnsigned(value, base, width); }
+std::string ToStr(unsigned long value, int32_t base, uint32_t width) { return FormatUnsigned(value, base, width); }
+std::string ToStr(unsigned long long value, int32_t base, uint32_t width) { return FormatUnsigned(value, base, width); }
 
-void ToStr(std::string* out, int value, int32_t base, uint32_t width) {
-    *out = FormatSigned(value, base, width);
-}
-void ToStr(std::string* out, long value, int32_t base, uint32_t width) {
-    *out = FormatSigned(value, base, width);
-}
-void ToStr(std::string* out, long long value, int32_t base, uint32_t width) {
-    *out = FormatSigned(value, base, width);
-}
+void ToStr(std::string* out, int value, int32_t base, uint32_t width) { *out = FormatSigned(value, base, width); }
+void ToStr(std::string* out, long value, int32_t base, uint32_t width) { *out = FormatSigned(value, base, width); }
+void ToStr(std::string* out, long long value, int32_t base, uint32_t width) { *out = FormatSigned(value, base, width); }
 
 std::string ToStr(double value, uint32_t width, uint32_t min_decimals, uint32_t max_decimals) {
     if (std::isnan(value) || std::fabs(value) > 4611686018427387904.0) return "(overflow)";

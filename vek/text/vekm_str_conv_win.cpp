@@ -60,8 +60,7 @@ std::string WideToNarrow(const wchar_t* text, size_t length) {
     const int needed = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, in, nullptr, 0, nullptr, nullptr);
     if (needed <= 0) return Latin1Bytes(text, length);
     std::string out(static_cast<size_t>(needed), '\0');
-    if (::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, in, &out[0], needed, nullptr, nullptr) !=
-        needed) {
+    if (::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, in, &out[0], needed, nullptr, nullptr) != needed) {
         return Latin1Bytes(text, length);
     }
     return out;

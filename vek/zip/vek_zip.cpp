@@ -133,9 +133,7 @@ long ZCALLBACK SourceSeek(voidpf, voidpf handle, ZPOS64_T offset, int origin) {
     switch (origin) {
         case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
         case ZLIB_FILEFUNC_SEEK_CUR: base = src->position; break;
-        case ZLIB_FILEFUNC_SEEK_END:
-            try {
-                base = src->stream->GetLength();
+        case ZLIB_FILEFUNC_SEEK_END: try { base = src->stream->GetLength();
             } catch (const std::exception&) {
                 // Nothing may propagate through minizip's C code.
                 src->failed = true;
@@ -328,9 +326,8 @@ bool LocateMember(unzFile archive, const std::string& name, Member& member) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     for (int r = unzGoToFirstFile(archive); r == UNZ_OK; r = unzGoToNextFile(archive)) {
         if (!CurrentMember(archive, member)) return false;
-        if (member.name.size() == name.size() &&
-            std::equal(name.begin(), name.end(), member.name.begin(),
-                       [&](char a, char b) { return lower(a) == lower(b); }))
+        if (member.name.size() == name.size() && std::equal(name.begin(), name.end(), member.name.begin(),
+                                                            [&](char a, char b) { return lower(a) == lower(b); }))
             return true;
     }
     return false;
@@ -515,11 +512,12 @@ bool vek_zip_read_member(vek_zip handle, const std::string& name, vek_buf& out) 
     if (!bytes.alloc(static_cast<uint32_t>(member.size))) return false;
     std::vector<char> block(kBlock);
     uint64_t got = 0;
-    const bool sound = OpenMember(archive, member) && DrainMember(archive, member, block, nullptr, [&](const char* data, uint32_t n) {
-        // DrainMember never yields more than the recorded size; checked anyway.
-        if (got + n <= member.size) std::memcpy(bytes.data() + got, data, n);
-        got += n;
-    });
+    const bool sound =
+        OpenMember(archive, member) && DrainMember(archive, member, block, nullptr, [&](const char* data, uint32_t n) {
+            // DrainMember never yields more than the recorded size; checked anyway.
+            if (got + n <= member.size) std::memcpy(bytes.data() + got, data, n);
+            got += n;
+        });
     if (!sound) return false;
     out = std::move(bytes);
     return true;

@@ -47,13 +47,13 @@ private:
 };
 
 int Drive(korvid_test::AppDriver& app, Report& report, const std::string& oldDrive) {
-    const bool offered = app.RunUntil([&] { return app.Shows(kDriveOffer) && app.IsEnabled("Update all"); },
-                                      kLongWaitMs);
+    const bool offered =
+        app.RunUntil([&] { return app.Shows(kDriveOffer) && app.IsEnabled("Update all"); }, kLongWaitMs);
     report.Line("title", app.Title());
     report.Line("offer", Joined(app.ShownTexts()));
     if (!offered || !app.Press("Update all")) return 1;
-    const bool updated = app.RunUntil(
-        [&] { return Exists(oldDrive + "/korvid/launcher.txt") && !app.Shows(kDriveOffer); }, kLongWaitMs);
+    const bool updated =
+        app.RunUntil([&] { return Exists(oldDrive + "/korvid/launcher.txt") && !app.Shows(kDriveOffer); }, kLongWaitMs);
     report.Line("drive updated", updated ? "yes" : "no");
     report.Line("after", Joined(app.ShownTexts()));
     return updated ? 0 : 1;

@@ -57,14 +57,14 @@ TEST(VekContainerTest, WrittenLayoutMatchesTheFormatByteForByte) {
 
     ASSERT_EQ(file.size(), 36u + 32 + payload.size() + 8);
     EXPECT_EQ(file.substr(0, 4), "1CON");
-    EXPECT_EQ(U64At(file, 20), 1u);                        // blob count
+    EXPECT_EQ(U64At(file, 20), 1u);                         // blob count
     EXPECT_EQ(U64At(file, 28), 36u + 32 + payload.size());  // index offset
     EXPECT_EQ(U64At(file, 36), payload.size());
     EXPECT_EQ(Hex(file, 44, 16), vekm::compute_md5(payload.data(), payload.size()));
     EXPECT_EQ(vekm::read_lile32(file.data() + 60), 0u);    // reserved
     EXPECT_EQ(vekm::read_lile32(file.data() + 64), 240u);  // blob ID
     EXPECT_EQ(file.substr(68, payload.size()), payload);
-    EXPECT_EQ(U64At(file, 68 + payload.size()), 36u);     // index entry
+    EXPECT_EQ(U64At(file, 68 + payload.size()), 36u);  // index entry
     EXPECT_EQ(Hex(file, 4, 16), vekm::compute_md5(file.data() + 20, file.size() - 20));
 }
 

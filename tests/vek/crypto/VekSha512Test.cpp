@@ -28,7 +28,8 @@ TEST(VekSha512Test, PiecesGiveTheDigestOfTheWhole) {
     sha.Update(data.data() + 4096, data.size() - 4096);
     uint8_t digest[VekSha512::kDigestSize];
     ASSERT_TRUE(sha.Finish(digest));
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(digest), sizeof digest), VekSha512::Compute(data.data(), data.size()));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(digest), sizeof digest),
+              VekSha512::Compute(data.data(), data.size()));
     EXPECT_FALSE(sha.Finish(digest)) << "a finished digest needs a Restart";
     sha.Restart();
     sha.Update("abc", 3);

@@ -113,7 +113,7 @@ TEST(VekFileIOTest, IsLinkSeesTheLinkItselfNotItsTarget) {
     const struct {
         const char* name;
         bool link;
-    } cases[] = {{"file", false}, {"folder", false}, {"missing", false},
+    } cases[] = {{"file", false},   {"folder", false},   {"missing", false},
                  {"to-file", true}, {"to-folder", true}, {"dangling", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,9 +173,8 @@ TEST(VekFileFinderTest, ListsFilesFoldersAndLinksWithoutDotEntries) {
     fs::create_symlink(dir.file("disc/a.ldimg"), dir.file("linked_file"));
     fs::create_symlink(dir.file("nowhere"), dir.file("dangling"));
     auto finder = VekFileFinderFactory::CreateInstance();
-    const Listing expected = {{L"disc", true},         {L".hidden", false},     {L"caf\u00e9", false},
-                              {L"korvid", true},       {L"linked_disc", true},  {L"linked_file", false},
-                              {L"dangling", false}};
+    const Listing expected = {{L"disc", true},        {L".hidden", false},     {L"caf\u00e9", false}, {L"korvid", true},
+                              {L"linked_disc", true}, {L"linked_file", false}, {L"dangling", false}};
     EXPECT_EQ(ListAll(*finder, dir.path()), expected);
     // A trailing separator names the same folder.
     EXPECT_EQ(ListAll(*finder, dir.path() + "/"), expected);
@@ -200,8 +199,8 @@ TEST(VekUserDataTest, UsesXdgDataHomeAndCreatesMissingParents) {
 TEST(VekUserDataTest, FallsBackToHomeWhenXdgIsUnsetOrRelative) {
     TempDir dir;
     EnvGuard home("HOME", dir.path());
-    for (const std::optional<std::string>& xdg : {std::optional<std::string>(), std::optional<std::string>("rel/dir"),
-                                                  std::optional<std::string>("")}) {
+    for (const std::optional<std::string>& xdg :
+         {std::optional<std::string>(), std::optional<std::string>("rel/dir"), std::optional<std::string>("")}) {
         SCOPED_TRACE(xdg.value_or("(unset)"));
         EnvGuard guard("XDG_DATA_HOME", xdg);
         std::string path;

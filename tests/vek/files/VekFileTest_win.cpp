@@ -63,8 +63,9 @@ TEST(VekOpenWinTest, ShareModesLetReadersMeetOnlyReaders) {
 
 TEST(VekOpenWinTest, DeviceNamesAreRefusedInEveryMode) {
     TempDir dir;
-    const std::string paths[] = {"NUL", "con", dir.file("con.txt"), dir.file("COM1"), dir.file("lpt1.ldimg"),
-                                 dir.file("aux "), "\\\\.\\NUL", "//./nul"};
+    const std::string paths[] = {
+        "NUL",        "con",    dir.file("con.txt"), dir.file("COM1"), dir.file("lpt1.ldimg"), dir.file("aux "),
+        "\\\\.\\NUL", "//./nul"};
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         for (int mode = VEK_OPEN_READ; mode <= VEK_OPEN_CREATE_NEW; ++mode) {
@@ -98,8 +99,8 @@ TEST(VekFileTimeWinTest, LastWriteTimeIsTheFileTime) {
     const std::string path = dir.write("f", "x");
     // 2020-01-01 00:00:00.5 UTC
     const uint64_t ticks = 132223104005000000ULL;
-    HANDLE h = ::CreateFileW(Wide(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                             nullptr);
+    HANDLE h =
+        ::CreateFileW(Wide(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     FILETIME written{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
     ASSERT_TRUE(::SetFileTime(h, nullptr, nullptr, &written));
@@ -203,8 +204,8 @@ TEST(VekTreeWinTest, NamesTheSystemWouldReadOtherwiseAreRefused) {
     TempDir dir;
     Tree tree(vek_tree_open(dir.path()));
     ASSERT_NE(tree, nullptr);
-    const char* const refused[] = {"con",     "sub/nul.txt", "a:stream", "trailing.", "trailing ", "back\\slash",
-                                   "..",      "sub/../x",    "star*",    "ask?",      "pipe|",     "com\xC2\xB9"};
+    const char* const refused[] = {"con", "sub/nul.txt", "a:stream", "trailing.", "trailing ", "back\\slash",
+                                   "..",  "sub/../x",    "star*",    "ask?",      "pipe|",     "com\xC2\xB9"};
     for (const char* name : refused) {
         SCOPED_TRACE(name);
         vek_io* io = nullptr;

@@ -110,11 +110,8 @@ TEST_F(VekHttpServerTest, BodiesOfEveryKindArriveWhole) {
         size_t size;
     };
     const Case cases[] = {
-        {"/bytes/100000", 100000},
-        {"/chunked/5000/700", 5000},
-        {"/chunked/70000/65536", 70000},
-        {"/chunked/0/1", 0},
-        {"/unsized/3000", 3000},
+        {"/bytes/100000", 100000}, {"/chunked/5000/700", 5000}, {"/chunked/70000/65536", 70000},
+        {"/chunked/0/1", 0},       {"/unsized/3000", 3000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -202,9 +199,9 @@ protected:
 };
 
 TEST_F(VekHttpScriptedTest, ConditionalGetWritesTheExactRequest) {
-    ASSERT_EQ(http().StartGet("example.org", "/updates/control.json", true, 5000, "Wed, 21 Oct 2015 07:28:00 GMT",
-                              "\"abc\""),
-              STREAM_MSG_DONE);
+    ASSERT_EQ(
+        http().StartGet("example.org", "/updates/control.json", true, 5000, "Wed, 21 Oct 2015 07:28:00 GMT", "\"abc\""),
+        STREAM_MSG_DONE);
     EXPECT_EQ(peer_.ReadRequestHead(),
               "GET /updates/control.json HTTP/1.1\r\n"
               "Host: example.org\r\n"
@@ -295,14 +292,13 @@ TEST_F(VekHttpScriptedTest, HeaderLinesAreReadByPrefixAndFixedOffset) {
          STREAM_MSG_DONE, 200, 0, "Mon, 1 Jan", "W/\"x y\""},
         {"no status line", "Content-Length: 3\r\n\r\n", STREAM_MSG_DONE, 0, 3, "", ""},
         {"status line later", "Server: x\r\nHTTP/1.1 201 Created\r\n\r\n", STREAM_MSG_DONE, 201, 0, "", ""},
-        {"chunked with blanks", "HTTP/1.1 200 OK\r\nTransfer-Encoding:  Chunked \t\r\n\r\n", STREAM_MSG_DONE, 200,
-         0, "", ""},
+        {"chunked with blanks", "HTTP/1.1 200 OK\r\nTransfer-Encoding:  Chunked \t\r\n\r\n", STREAM_MSG_DONE, 200, 0,
+         "", ""},
         {"chunked with a trailing blank", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked \r\n\r\n", STREAM_MSG_DONE,
          200, 0, "", ""},
-        {"gzip then chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", STREAM_MSG_ERROR, 200,
-         0, "", ""},
-        {"identity coding", "HTTP/1.1 200 OK\r\nContent-Encoding: identity\r\n\r\n", STREAM_MSG_ERROR, 200, 0, "",
-         ""},
+        {"gzip then chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", STREAM_MSG_ERROR, 200, 0,
+         "", ""},
+        {"identity coding", "HTTP/1.1 200 OK\r\nContent-Encoding: identity\r\n\r\n", STREAM_MSG_ERROR, 200, 0, "", ""},
         {"overlong line", "HTTP/1.1 200 OK\r\n" + longLine + "\r\n", STREAM_MSG_ERROR, 200, 0, "", ""},
         {"partial content", "HTTP/1.1 206 Partial Content\r\ncontent-range: bytes 5-9/10\r\nContent-Length: 5\r\n\r\n",
          STREAM_MSG_DONE, 206, 5, "", "", "bytes 5-9/10"},
@@ -523,8 +519,7 @@ class EndlessSender {
 public:
     EndlessSender(ScriptedPeer& peer, std::unique_ptr<Exchange>& client, std::string unit)
         : client_(client), thread_([&peer, unit] {
-              while (peer.Send(unit)) {
-              }
+              while (peer.Send(unit)) {}
           }) {}
     ~EndlessSender() {
         client_.reset();

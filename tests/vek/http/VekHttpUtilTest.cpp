@@ -12,11 +12,7 @@ TEST(VekHttpUtilTest, EscapeKeepsOnlyAsciiLettersAndDigits) {
         std::string in, out;
     };
     const Case cases[] = {
-        {"A-~", "A%2d%7e"},
-        {"a b/c", "a%20b%2fc"},
-        {"Zz09", "Zz09"},
-        {std::string("\x00\xff", 2), "%00%ff"},
-        {"", ""},
+        {"A-~", "A%2d%7e"}, {"a b/c", "a%20b%2fc"}, {"Zz09", "Zz09"}, {std::string("\x00\xff", 2), "%00%ff"}, {"", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.out);

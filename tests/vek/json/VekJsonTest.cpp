@@ -28,9 +28,11 @@ TEST(VekJsonParseTest, SyntaxErrorsCarryJanssonsPlace) {
         {"empty", "", "Parse error: '[' or '{' expected near end of file (line:1 column:0 position:0)"},
         {"bare number", "42", "Parse error: '[' or '{' expected near '42' (line:1 column:2 position:2)"},
         {"two objects", "{}\n{}", "Parse error: end of file expected near '{' (line:2 column:1 position:4)"},
-        {"byte-order mark", "\xEF\xBB\xBF{}", "Parse error: '[' or '{' expected near '\xEF\xBB\xBF' (line:1 column:1 position:3)"},
+        {"byte-order mark", "\xEF\xBB\xBF{}",
+         "Parse error: '[' or '{' expected near '\xEF\xBB\xBF' (line:1 column:1 position:3)"},
         {"nul escape", "[\"a\\u0000\"]",
-         "Parse error: \\u0000 is not allowed without JSON_ALLOW_NUL near '\"a\\u0000\"' (line:1 column:10 position:10)"},
+         "Parse error: \\u0000 is not allowed without JSON_ALLOW_NUL near '\"a\\u0000\"' (line:1 column:10 "
+         "position:10)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,8 +81,10 @@ TEST(VekJsonParseTest, NumbersFollowJanssonsRules) {
     const struct {
         std::string text;
         vek_json_type type;
-    } cases[] = {{"[9223372036854775807]", VEK_JSON_INT}, {"[-9223372036854775808]", VEK_JSON_INT},
-                 {"[1e2]", VEK_JSON_DOUBLE},               {"[1.0]", VEK_JSON_DOUBLE}};
+    } cases[] = {{"[9223372036854775807]", VEK_JSON_INT},
+                 {"[-9223372036854775808]", VEK_JSON_INT},
+                 {"[1e2]", VEK_JSON_DOUBLE},
+                 {"[1.0]", VEK_JSON_DOUBLE}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         vek_json doc;
@@ -108,16 +112,17 @@ TEST(VekJsonParseTest, RepeatedKeyKeepsThePlaceOfTheFirstWithTheLastValue) {
 
 TEST(VekJsonParseTest, CharactersBeyondTheBasicPlaneThrowAndKeepTheRoot) {
     vek_json doc;
-    EXPECT_THROW_MSG(Parse(doc, "[\"\\ud83d\\ude00\"]"), "wstring does not have enough precision for correct UTF8 conversion");
+    EXPECT_THROW_MSG(Parse(doc, "[\"\\ud83d\\ude00\"]"),
+                     "wstring does not have enough precision for correct UTF8 conversion");
     EXPECT_THROW_MSG(Parse(doc, "{\"\xF0\x9F\x98\x80\": 1}"),
                      "wstring does not have enough precision for correct UTF8 conversion");
     EXPECT_EQ(doc.get_last_error_msg(), "");
 }
 
 TEST(VekJsonNodeTest, CastsToTheWrongKindThrow) {
-    Node nodes[] = {vek_json_object::GetInstance(),        vek_json_array::GetInstance(),
-                    vek_json_string::GetInstance(L"x"),    vek_json_int::GetInstance(1),
-                    vek_json_double::GetInstance(1.0),     vek_json_boolean::GetInstance(true),
+    Node nodes[] = {vek_json_object::GetInstance(),     vek_json_array::GetInstance(),
+                    vek_json_string::GetInstance(L"x"), vek_json_int::GetInstance(1),
+                    vek_json_double::GetInstance(1.0),  vek_json_boolean::GetInstance(true),
                     vek_json_null::GetInstance()};
     for (int kind = 0; kind < 7; ++kind) {
         SCOPED_TRACE(kind);

@@ -104,8 +104,8 @@ TEST_F(WinsockTest, LookupGivesDottedDecimal) {
     uint32_t a = 0;
     EXPECT_TRUE(net_inet_addr("255.255.255.255", &a));
     EXPECT_EQ(0xFFFFFFFFu, a);
-    for (const char* text : {"not an address", "127.1", "127.0.0", "0x7f.0.0.1", "127.0.0.01", "256.0.0.1",
-                             "1.2.3.4.5", "1.2.3.4 ", ""}) {
+    for (const char* text :
+         {"not an address", "127.1", "127.0.0", "0x7f.0.0.1", "127.0.0.01", "256.0.0.1", "1.2.3.4.5", "1.2.3.4 ", ""}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(net_inet_addr(text, &a));
     }

@@ -50,12 +50,8 @@ TEST(VekCmdline, UnescapeSplitsOnUnquotedBlanks) {
         std::string in;
         Args out;
     } cases[] = {
-        {"", {}},
-        {"a  b", {"a", "", "b"}},
-        {"a b ", {"a", "b"}},
-        {"\"a b\"c d", {"a bc", "d"}},
-        {"\"\"", {}},
-        {"\"open", {"open"}},
+        {"", {}},     {"a  b", {"a", "", "b"}}, {"a b ", {"a", "b"}}, {"\"a b\"c d", {"a bc", "d"}},
+        {"\"\"", {}}, {"\"open", {"open"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);

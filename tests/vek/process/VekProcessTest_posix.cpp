@@ -45,8 +45,8 @@ std::string ReadUntil(IVekProcess& p, size_t expected) {
 TEST(VekProcess, ArgumentsReachTheChildAsTheyAre) {
     auto p = NewProcess();
     // No shell sits between us and the program, and no quoting is applied.
-    ASSERT_TRUE(p->Launch(Args{"/bin/sh", "-c", "printf '%s|' \"$@\"", "sh", "a b", "\"q\"", "$HOME", ";", ""},
-                          true, false, false));
+    ASSERT_TRUE(p->Launch(Args{"/bin/sh", "-c", "printf '%s|' \"$@\"", "sh", "a b", "\"q\"", "$HOME", ";", ""}, true,
+                          false, false));
     EXPECT_EQ(0u, WaitExit(*p));
     EXPECT_EQ("a b|\"q\"|$HOME|;||", p->ReadStdOutEx(true));
 }

@@ -67,8 +67,8 @@ std::string ReadUntil(IVekProcess& p, size_t expected) {
 // back into exactly the list given: blanks, quotes, backslashes before a
 // quote or at the end, tabs, empty arguments, characters beyond ASCII.
 TEST(VekProcessWin, ArgumentsReachTheChildAsTheyAre) {
-    const Args tricky = {"a b", "\"q\"", "C:\\with space\\", "back\\\\\"slash", "tab\there", "", "%PATH%", "&|<>^",
-                         "caf\xC3\xA9"};
+    const Args tricky = {"a b",    "\"q\"", "C:\\with space\\", "back\\\\\"slash", "tab\there", "",
+                         "%PATH%", "&|<>^", "caf\xC3\xA9"};
     Args args = {Child(), "args"};
     args.insert(args.end(), tricky.begin(), tricky.end());
     auto p = NewProcess();

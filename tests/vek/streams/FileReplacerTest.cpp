@@ -49,8 +49,8 @@ TEST(FileReplacerTest, FolderInTheTargetsPlaceRemovesTheTemporaryFileAndKeepsThe
 TEST(FileReplacerTest, PlantedLinksAreReplacedNotWrittenThrough) {
     const struct {
         const char* name;
-        const char* linkAt;   // "temp" or "target"
-        bool dangling;        // the link points to a file that does not exist
+        const char* linkAt;  // "temp" or "target"
+        bool dangling;       // the link points to a file that does not exist
     } cases[] = {
         {"link at the temporary name", "temp", false},
         {"dangling link at the temporary name", "temp", true},

@@ -79,8 +79,12 @@ TEST(VekMemStreamTest, SeeksRelativeToCurrentAndEnd) {
         bool ok;
         uint64_t position;
     } cases[] = {
-        {-5, VEK_SEEK_CURRENT, false, 4}, {-4, VEK_SEEK_CURRENT, true, 0}, {-10, VEK_SEEK_END, true, 0},
-        {-11, VEK_SEEK_END, false, 0},    {3, VEK_SEEK_END, true, 13},     {INT64_MIN, VEK_SEEK_END, false, 13},
+        {-5, VEK_SEEK_CURRENT, false, 4},
+        {-4, VEK_SEEK_CURRENT, true, 0},
+        {-10, VEK_SEEK_END, true, 0},
+        {-11, VEK_SEEK_END, false, 0},
+        {3, VEK_SEEK_END, true, 13},
+        {INT64_MIN, VEK_SEEK_END, false, 13},
         {-13, static_cast<seek_type>(7), true, 0},
     };
     for (const auto& c : cases) {
@@ -124,7 +128,8 @@ TEST(VekMemStreamTest, ManySmallAppendsKeepEveryByte) {
 // Counts the reads made on a memory stream.
 class CountingStream : public IBlockingStream {
 public:
-    explicit CountingStream(const std::string& bytes) : inner_(VekMemStreamFactory::CreateInstance(bytes.data(), bytes.size())) {}
+    explicit CountingStream(const std::string& bytes)
+        : inner_(VekMemStreamFactory::CreateInstance(bytes.data(), bytes.size())) {}
     uint32_t Read(void* d, uint32_t n) override {
         const uint32_t got = inner_->Read(d, n);
         reads.push_back(got);
@@ -203,7 +208,8 @@ TEST(VekFileStreamTest, FactoriesAnswerEmptyOrThrowThePath) {
     const std::wstring wide = Wide(dir.path()) + L"/\u00e9.txt";
     const std::string utf8 = dir.path() + "/\xC3\xA9.txt";
     EXPECT_THROW_MSG(VekFileStreamFactory::CreateInstance(wide, VEK_OPEN_READ), utf8 + " could not be opened");
-    EXPECT_THROW_MSG(VekFileStreamFactory::CreateInstanceFileStream(wide, VEK_OPEN_READ), utf8 + " could not be opened");
+    EXPECT_THROW_MSG(VekFileStreamFactory::CreateInstanceFileStream(wide, VEK_OPEN_READ),
+                     utf8 + " could not be opened");
     EXPECT_FALSE(PathExists(utf8));
 }
 
@@ -297,7 +303,8 @@ struct Step {
 
 class ScriptedPeer {
 public:
-    ScriptedPeer(std::string incoming, std::vector<Step> steps) : incoming_(std::move(incoming)), steps_(std::move(steps)) {}
+    ScriptedPeer(std::string incoming, std::vector<Step> steps)
+        : incoming_(std::move(incoming)), steps_(std::move(steps)) {}
 
     std::shared_ptr<INonblockingStream> Stream() {
         return NonblockingStreamCallbacks::GetInstance(

@@ -16,11 +16,21 @@ struct IntReadCase {
 
 TEST(NumStrReadTest, ToInt32PicksTheFirstNumberAndItsSign) {
     const IntReadCase cases[] = {
-        {"x-12y", -12},       {"12-3", 12},          {" 42", 42},
-        {"", 0},              {"abc", 0},            {"--7", -7},
-        {"- x 9", -9},        {"HTTP 200 OK", 200},  {"\xC3\xA9" "5", 5},
-        {"2147483647", 2147483647},                  {"-2147483648", INT32_MIN},
-        {"4294967297", 1},    {"007", 7},
+        {"x-12y", -12},
+        {"12-3", 12},
+        {" 42", 42},
+        {"", 0},
+        {"abc", 0},
+        {"--7", -7},
+        {"- x 9", -9},
+        {"HTTP 200 OK", 200},
+        {"\xC3\xA9"
+         "5",
+         5},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+        {"4294967297", 1},
+        {"007", 7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -68,8 +78,8 @@ TEST(NumStrReadTest, ToDoubleReadsSignAndFraction) {
         double expected;
     };
     const Case cases[] = {
-        {"-3.25", -3.25}, {".5", 0.5},   {"1.2.3", 1.23},  {"", 0.0},
-        {"v 2.50x", 2.5}, {"12", 12.0},  {"-.5", -0.5},    {"3-4", 3.0},
+        {"-3.25", -3.25}, {".5", 0.5},  {"1.2.3", 1.23}, {"", 0.0},
+        {"v 2.50x", 2.5}, {"12", 12.0}, {"-.5", -0.5},   {"3-4", 3.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -169,8 +179,7 @@ TEST(NumStrRealWriteTest, RoundsInExtendedPrecision) {
 
 TEST(NumStrRealWriteTest, OutOfRangeAndNotANumberOverflow) {
     const double values[] = {9223372036854775808.0, -9223372036854775808.0, 4611686018427387904.0 * 1.0000001,
-                             std::numeric_limits<double>::infinity(),
-                             std::numeric_limits<double>::quiet_NaN()};
+                             std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
     for (double v : values) {
         SCOPED_TRACE(v);
         EXPECT_EQ(numstr::ToStr(v, 0, 0, 2), "(overflow)");

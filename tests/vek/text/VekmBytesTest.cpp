@@ -89,9 +89,7 @@ TEST(VekmBytesTest, Md5MatchesTheRfc1321Suite) {
     EXPECT_EQ(vekm::compute_md5(nullptr, 0), "d41d8cd98f00b204e9800998ecf8427e");
 }
 
-std::string Bytes(const vek_buf& b) {
-    return std::string(reinterpret_cast<const char*>(b.data_const()), b.size());
-}
+std::string Bytes(const vek_buf& b) { return std::string(reinterpret_cast<const char*>(b.data_const()), b.size()); }
 
 TEST(VekBufTest, EmptyBuffersAndCopies) {
     vek_buf empty;

@@ -31,12 +31,8 @@ TEST(VekmTextTest, TrimOnlyTextsThatBeginWithABlank) {
         const char* out;
     };
     const Case cases[] = {
-        {"  a b \t", "a b"},
-        {" 42", "42"},
-        {"\t\t", ""},
-        {"", ""},
-        {" a\r\n", "a\r\n"},
-        {"a b  ", "a b  "},  // left as it is: does not begin with a blank
+        {"  a b \t", "a b"}, {" 42", "42"},      {"\t\t", ""}, {"", ""},
+        {" a\r\n", "a\r\n"}, {"a b  ", "a b  "},  // left as it is: does not begin with a blank
         {"\na ", "\na "},
     };
     for (const auto& c : cases) {
@@ -80,10 +76,7 @@ TEST(VekmTextTest, GetFirstWordKeepsTheEndingBlank) {
         const char* rest;
     };
     const Case cases[] = {
-        {"  GET /x", "GET", " /x"},
-        {"word", "word", ""},
-        {"\t\r\n\v\f", "", "\t\r\n\v\f"},
-        {"", "", ""},
+        {"  GET /x", "GET", " /x"}, {"word", "word", ""}, {"\t\r\n\v\f", "", "\t\r\n\v\f"}, {"", "", ""},
         {"a\tb", "a", "\tb"},
     };
     for (const auto& c : cases) {
@@ -116,8 +109,7 @@ TEST(VekmPathTest, StandardizePathNarrowAndWide) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(vekm::standardize_path(std::string(c.in)), c.out);
         const std::string in = c.in, out = c.out;
-        EXPECT_EQ(vekm::standardize_path(std::wstring(in.begin(), in.end())),
-                  std::wstring(out.begin(), out.end()));
+        EXPECT_EQ(vekm::standardize_path(std::wstring(in.begin(), in.end())), std::wstring(out.begin(), out.end()));
     }
 }
 

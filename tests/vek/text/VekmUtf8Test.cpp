@@ -15,7 +15,9 @@ const char kNoPrecision[] = "wstring does not have enough precision for correct 
 TEST(VekmUtf8Test, FromUTF8ExWDecodesTheBasicPlane) {
     EXPECT_EQ(vekm::FromUTF8ExW("\xC3\xA9"), std::wstring(1, 0xE9));
     EXPECT_EQ(vekm::FromUTF8ExW(""), std::wstring());
-    EXPECT_EQ(vekm::FromUTF8ExW("a\xE2\x82\xAC" "b"), (std::wstring{L'a', wchar_t(0x20AC), L'b'}));
+    EXPECT_EQ(vekm::FromUTF8ExW("a\xE2\x82\xAC"
+                                "b"),
+              (std::wstring{L'a', wchar_t(0x20AC), L'b'}));
     EXPECT_EQ(vekm::FromUTF8ExW("\xEF\xBF\xBF"), std::wstring(1, 0xFFFF));
     EXPECT_EQ(vekm::FromUTF8ExW(std::string("a\0b", 3)), std::wstring(L"a\0b", 3));
 }
@@ -26,13 +28,13 @@ TEST(VekmUtf8Test, FromUTF8ExWThrowsTheSpecificReason) {
         const char* message;
     };
     const Case cases[] = {
-        {"\xC0\x80", kFromFailed},              // overlong NUL
-        {"\xE0\x80\xAF", kFromFailed},          // overlong 3-byte
-        {"\xF0\x80\x80\x80", kFromFailed},      // overlong 4-byte
-        {"\xA9", kFromFailed},                  // lone continuation byte
-        {"\xE2\x82", kFromFailed},              // cut short
+        {"\xC0\x80", kFromFailed},                // overlong NUL
+        {"\xE0\x80\xAF", kFromFailed},            // overlong 3-byte
+        {"\xF0\x80\x80\x80", kFromFailed},        // overlong 4-byte
+        {"\xA9", kFromFailed},                    // lone continuation byte
+        {"\xE2\x82", kFromFailed},                // cut short
         {"ok\xF8\x88\x80\x80\x80", kFromFailed},  // 5-byte lead
-        {"\xF0\x9F\x98\x80", kNoPrecision},     // U+1F600
+        {"\xF0\x9F\x98\x80", kNoPrecision},       // U+1F600
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(vekm::bin2hex(c.bytes.data(), c.bytes.size()));
@@ -51,7 +53,9 @@ TEST(VekmUtf8Test, FromUTF8IsLenientAndKeepsWhatItDecoded) {
     EXPECT_EQ(out, std::u32string(1, 0x1FFFFF));
 
     out = U"stale";
-    EXPECT_FALSE(vekm::FromUTF8(out, "ab\xC3\xA9\xFF" "cd"));
+    EXPECT_FALSE(vekm::FromUTF8(out,
+                                "ab\xC3\xA9\xFF"
+                                "cd"));
     EXPECT_EQ(out, (std::u32string{U'a', U'b', 0xE9}));
     EXPECT_TRUE(vekm::FromUTF8(out, ""));
     EXPECT_TRUE(out.empty());
@@ -114,12 +118,12 @@ TEST_F(VekmStrConvTest, NarrowToWideIsStrictUtf8) {
     EXPECT_EQ(vekm::str_conv(std::string("ab\0cd", 5)), L"ab");
     EXPECT_EQ(vekm::str_conv(static_cast<const char*>(nullptr)), L"");
     const char* const refused[] = {
-        "\xC3\x29",           // bad continuation byte
-        "\xC0\x80",           // overlong
-        "\xED\xA0\x80",       // encoded surrogate
-        "x\xE2\x82",          // cut short
-        "\xFF",               // never valid
-        "\xF0\x9F\x98\x80",   // beyond what a wide string holds
+        "\xC3\x29",          // bad continuation byte
+        "\xC0\x80",          // overlong
+        "\xED\xA0\x80",      // encoded surrogate
+        "x\xE2\x82",         // cut short
+        "\xFF",              // never valid
+        "\xF0\x9F\x98\x80",  // beyond what a wide string holds
     };
     for (const char* bytes : refused) {
         SCOPED_TRACE(vekm::bin2hex(bytes, std::char_traits<char>::length(bytes)));

@@ -33,9 +33,7 @@ namespace fs = std::filesystem;
 
 std::wstring W(const std::string& s) { return vekm::str_conv(s); }
 
-std::string AsString(const vek_buf& b) {
-    return std::string(reinterpret_cast<const char*>(b.data_const()), b.size());
-}
+std::string AsString(const vek_buf& b) { return std::string(reinterpret_cast<const char*>(b.data_const()), b.size()); }
 
 // Compressible but not trivial, and larger than one 100000-byte block.
 std::string BigData(size_t size) {
@@ -105,8 +103,8 @@ TEST_F(VekUnzipTest, OpeningSomethingThatIsNoArchiveFails) {
 
 TEST_F(VekUnzipTest, ReadFileFindsMembersWithoutRegardToCase) {
     std::string big = BigData(300000);
-    std::string path = Zip("a.zip", {{"Korvid/", ""}, {"Korvid/Data.BIN", big}, {"notes.txt", "hello", false},
-                                     {kLongName, "long"}});
+    std::string path =
+        Zip("a.zip", {{"Korvid/", ""}, {"Korvid/Data.BIN", big}, {"notes.txt", "hello", false}, {kLongName, "long"}});
     auto zip = VekUnzipFactory::CreateInstance(W(path));
     EXPECT_EQ("long", AsString(zip->ReadFile(Upper(kLongName))));
     EXPECT_EQ(big, AsString(zip->ReadFile("korvid/data.bin")));
@@ -129,12 +127,13 @@ TEST_F(VekUnzipTest, DamagedZip64MemberFailsEveryReader) {
         bool unzipNotices;
     } cases[] = {
         {"deflate stream broken", {"-fz"}, [](std::string& zip, size_t data) { zip[data] = '\xFF'; }, true},
-        {"stored byte flipped", {"-0", "-fz"}, [](std::string& zip, size_t data) { zip[data + 1000] ^= 0x55; },
-         true},
+        {"stored byte flipped", {"-0", "-fz"}, [](std::string& zip, size_t data) { zip[data + 1000] ^= 0x55; }, true},
         // The data decompresses cleanly but ends before the recorded length:
         // only counting the bytes shows it (unzip goes by the local header).
-        {"recorded length too long", {"-fz"},
-         [](std::string& zip, size_t) { AddToZip64UncompressedSize(zip, 1000); }, false},
+        {"recorded length too long",
+         {"-fz"},
+         [](std::string& zip, size_t) { AddToZip64UncompressedSize(zip, 1000); },
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,10 +166,16 @@ TEST_F(VekUnzipTest, MembersThatCannotBeDecompressedFailBeforeAnyFileIsWritten) 
         std::function<void(const std::string& path)> make;
         bool bReadable;  // b.txt alone is stored plainly and reads fine
     } cases[] = {
-        {"bzip2 by zip", [&](const std::string& path) { MakeZipCommand(dir_.file("src"), path, {"-Z", "bzip2"}); },
+        {"bzip2 by zip",
+         [&](const std::string& path) {
+             MakeZipCommand(dir_.file("src"), path, {"-Z", "bzip2"});
+         },
          true},
         {"encrypted by zip",
-         [&](const std::string& path) { MakeZipCommand(dir_.file("src"), path, {"-P", "secret"}); }, false},
+         [&](const std::string& path) {
+             MakeZipCommand(dir_.file("src"), path, {"-P", "secret"});
+         },
+         false},
         {"lzma by python",
          [&](const std::string& path) {
              ZipMember lzma{"a.txt", BigData(200000)};
@@ -274,8 +279,8 @@ TEST_F(VekUnzipTest, DamagedMemberFailsEveryReader) {
 
 TEST_F(VekUnzipTest, NamesLeavingTheFolderAreRefusedBeforeAnythingIsTouched) {
     std::string absolute = dir_.file("abs-evil.txt");
-    const std::string names[] = {"../evil.txt", "a/../../evil.txt", "..", absolute, "a\\..\\..\\evil.txt",
-                                 "C:/evil.txt"};
+    const std::string names[] = {"../evil.txt", "a/../../evil.txt",    "..",
+                                 absolute,      "a\\..\\..\\evil.txt", "C:/evil.txt"};
     int n = 0;
     for (const auto& name : names) {
         SCOPED_TRACE(name);
@@ -298,11 +303,9 @@ TEST(VekZipNames, OnlyNamesInsideTheFolderAreSafe) {
         const char* name;
         bool safe;
     } cases[] = {
-        {"a.txt", true},         {"a/b/c.txt", true},  {"./a", true},        {"a..b", true},
-        {"..a/b", true},         {"a/.../b", true},    {"a/b..", true},      {"/", true},
-        {"korvid/", true},       {"../a", false},      {"a/../b", false},    {"a/..", false},
-        {"..", false},           {"/etc/x", false},    {"a\\b", false},      {"C:x", false},
-        {"z:/x", false},         {"", false},
+        {"a.txt", true}, {"a/b/c.txt", true}, {"./a", true},     {"a..b", true},  {"..a/b", true},   {"a/.../b", true},
+        {"a/b..", true}, {"/", true},         {"korvid/", true}, {"../a", false}, {"a/../b", false}, {"a/..", false},
+        {"..", false},   {"/etc/x", false},   {"a\\b", false},   {"C:x", false},  {"z:/x", false},   {"", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -30,9 +30,7 @@ namespace fs = std::filesystem;
 
 std::wstring W(const std::string& s) { return vekm::str_conv(s); }
 
-std::string AsString(const vek_buf& b) {
-    return std::string(reinterpret_cast<const char*>(b.data_const()), b.size());
-}
+std::string AsString(const vek_buf& b) { return std::string(reinterpret_cast<const char*>(b.data_const()), b.size()); }
 
 // Compressible but not trivial, and larger than one 100000-byte block.
 std::string BigData(size_t size) {
@@ -183,8 +181,8 @@ TEST_F(VekUnzipPosixTest, LinksInTheTargetAreNeverFollowed) {
     dir_.mkdir("drive/real");
     fs::create_symlink(outside + "/folder", out + "/real/inner");
 
-    const std::string names[] = {"a.bin", "korvid/x.bin", "korvid/sub/", "korvid/", "dangling.bin",
-                                 "real/inner/deep/x.bin", "./korvid/y.bin"};
+    const std::string names[] = {"a.bin",        "korvid/x.bin",          "korvid/sub/",   "korvid/",
+                                 "dangling.bin", "real/inner/deep/x.bin", "./korvid/y.bin"};
     int n = 0;
     for (const auto& name : names) {
         SCOPED_TRACE(name);
@@ -216,7 +214,8 @@ TEST_F(VekUnzipPosixTest, MoreFilesThanTheOpenFileLimitAllows) {
         EXPECT_NO_THROW(zip->ExtractAll(W(out), nullptr));
     }
     for (int i = 0; i < kFiles; ++i)
-        ASSERT_EQ(std::to_string(i), ReadFileBytes(out + "/d" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".txt"));
+        ASSERT_EQ(std::to_string(i),
+                  ReadFileBytes(out + "/d" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".txt"));
 }
 
 // Executable bits that a Unix-made archive records survive; nothing else
@@ -228,8 +227,8 @@ TEST_F(VekUnzipPosixTest, ExecutableBitsOfUnixArchivesAreKept) {
         mode_t mode;      // as made on disk before zipping
         mode_t expected;  // before the umask
     } cases[] = {
-        {"run.sh", 0755, 0755}, {"owner.sh", 0744, 0744}, {"plain.txt", 0644, 0644},
-        {"private.txt", 0600, 0644}, {"suid", 04755, 0755}, {"sgid", 02711, 0755},
+        {"run.sh", 0755, 0755},      {"owner.sh", 0744, 0744}, {"plain.txt", 0644, 0644},
+        {"private.txt", 0600, 0644}, {"suid", 04755, 0755},    {"sgid", 02711, 0755},
     };
     for (const auto& c : cases) {
         dir_.write(std::string("src/") + c.name, c.name);
