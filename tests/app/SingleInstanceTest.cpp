@@ -54,6 +54,18 @@ TEST(SingleInstanceTest, ARequestToShowIsTakenOnceOrRemovedByItsMaker) {
     EXPECT_FALSE(PathExists(cache.file("korvid-manager.show")));
 }
 
+// What a manager started now in another process would find.
+bool AnotherProcessSeesOneRunning(const std::string& folder) {
+    pid_t child = fork();
+    if (child == 0) {
+        SingleInstance later(folder);
+        _exit(later.AnotherIsRunning() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
 std::string LockFile(const korvid_test::TempDir& cache) {
     return cache.file("korvid-manager-" + wxGetUserId().ToStdString() + ".lock");
 }
@@ -95,11 +107,13 @@ TEST(SingleInstanceTest, OnlyARunningManagerKeepsTheNextOneOut) {
         c.plant(cache, LockFile(cache));
         SingleInstance first(cache.path());
         EXPECT_FALSE(first.AnotherIsRunning()) << "what the file holds kept the first manager out";
-        SingleInstance second(cache.path());
-        EXPECT_TRUE(second.AnotherIsRunning()) << "two managers would run";
+        EXPECT_TRUE(AnotherProcessSeesOneRunning(cache.path())) << "two managers would run";
+        {
+            SingleInstance second(cache.path());
+            EXPECT_TRUE(second.AnotherIsRunning()) << "two managers would run in one process";
+        }
         first.Release();
-        SingleInstance third(cache.path());
-        EXPECT_FALSE(third.AnotherIsRunning()) << "a released lock still kept the next start out";
+        EXPECT_FALSE(AnotherProcessSeesOneRunning(cache.path())) << "a released lock still kept the next start out";
     }
 }
 
@@ -112,8 +126,7 @@ TEST(SingleInstanceTest, ALinkAtTheLockIsReplacedNotFollowed) {
     ASSERT_EQ(symlink(target.c_str(), LockFile(cache).c_str()), 0);
     SingleInstance first(cache.path());
     EXPECT_FALSE(first.AnotherIsRunning());
-    SingleInstance second(cache.path());
-    EXPECT_TRUE(second.AnotherIsRunning());
+    EXPECT_TRUE(AnotherProcessSeesOneRunning(cache.path()));
     EXPECT_EQ(korvid_test::ReadFileBytes(target), "keep me");
     struct stat st;
     ASSERT_EQ(lstat(LockFile(cache).c_str(), &st), 0);
