@@ -103,7 +103,7 @@ void Config::Load(IBlockingStream* stream) {
 
 void Config::Load(const std::wstring& folder) {
     auto hold = VekThreadMutexSafe::SafeLockEx(mutex_);
-    auto stream = VekFileStreamFactory::GetInstance(folder + kFileName, VEK_OPEN_READ);
+    auto stream = VekFileStreamFactory::GetInstance(folder + kFileName, VEK_OPEN_READ_NOLINK);
     if (!stream) return;
     Load(stream.get());
 }

@@ -22,7 +22,7 @@ std::shared_ptr<IBlockingStream> FileUtil::Create(const std::wstring& path) {
 }
 
 std::shared_ptr<IBlockingStream> FileUtil::Open(const std::wstring& path) {
-    return VekFileStreamFactory::CreateInstance(path, VEK_OPEN_READ);
+    return VekFileStreamFactory::CreateInstance(path, VEK_OPEN_READ_NOLINK);
 }
 
 std::string FileUtil::ReadFile(const std::wstring& path) { return StreamHelpers::StreamToString(Open(path).get()); }

@@ -2,18 +2,20 @@
 // One manager per user: two would download into the same cache files at the
 // same time. The first start holds a lock in the user's cache folder; a
 // later start leaves a request to show the window there and exits once the
-// running manager has taken it. The lock is the toolkit's single-instance
-// checker: the system drops it with a process that ends, however it ends,
-// so a crash leaves nothing that blocks the next start. A request nobody
-// takes is removed by the start that made it.
+// running manager has taken it. The lock is the system's own lock of an open
+// file (vek/files/vek_lock.h), never what the file holds: the system drops
+// it with a process that ends, however it ends, so neither a crash, nor a
+// lock file with anything at all in it, nor a process that happens to have
+// an old id blocks the next start. A request nobody takes is removed by the
+// start that made it.
 //
 // Threading: the window thread only. Errors: never throws; a lock that
 // cannot be made counts as no other manager running.
 #include <wx/string.h>
 
-#include <memory>
+#include <string>
 
-class wxSingleInstanceChecker;
+struct vek_lock;
 
 class SingleInstance {
 public:
@@ -36,7 +38,7 @@ public:
     void Release();
 
 private:
-    wxString requestPath_;
-    std::unique_ptr<wxSingleInstanceChecker> checker_;
+    std::wstring requestPath_;
+    vek_lock* lock_ = nullptr;
     bool another_ = false;
 };

@@ -18,4 +18,8 @@ void Unzip::TestAll(IVekZipNotify* notify) { archive_->TestAll(notify); }
 
 void Unzip::ExtractAll(const std::wstring& folder, IVekZipNotify* notify) { archive_->ExtractAll(folder, notify); }
 
+void Unzip::ExtractAllInto(vek_tree* folder, const std::wstring& name, IVekZipNotify* notify) {
+    archive_->ExtractAllInto(folder, name, notify);
+}
+
 void Unzip::DeleteInstance() { delete this; }

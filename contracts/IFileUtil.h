@@ -20,7 +20,8 @@ public:
     // An existing file is deleted first, so the stream always starts empty;
     // opened for reading and writing.
     virtual std::shared_ptr<IBlockingStream> Create(const std::wstring& path) = 0;
-    // An existing file, for reading.
+    // An existing file, for reading; a link at the name is refused rather
+    // than followed (the program's own files are never links).
     virtual std::shared_ptr<IBlockingStream> Open(const std::wstring& path) = 0;
     // The whole content of an existing file.
     virtual std::string ReadFile(const std::wstring& path) = 0;

@@ -6,6 +6,8 @@
 #include "vek/base/vek_buf.h"
 #include "vek/zip/IVekZipNotify.h"
 
+struct vek_tree;
+
 class IUnzip {
 public:
     // The whole uncompressed member; name compared without regard to ASCII
@@ -16,6 +18,10 @@ public:
     virtual void TestAll(IVekZipNotify* notify) = 0;
     // Extracts every member below folder. notify may be null.
     virtual void ExtractAll(const std::wstring& folder, IVekZipNotify* notify) = 0;
+    // The same into a folder the caller holds open (vek/files/vek_file.h),
+    // so that nothing can swap it for a link meanwhile; name is the folder's,
+    // for messages. notify may be null.
+    virtual void ExtractAllInto(vek_tree* folder, const std::wstring& name, IVekZipNotify* notify) = 0;
 
     virtual ~IUnzip() = default;
 };

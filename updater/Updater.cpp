@@ -317,7 +317,8 @@ void Updater::BeginDownload(UpdatePackage package, const CtrlFileUpdateSection* 
 // The partial file of an earlier attempt at this very entry, opened at its
 // end, with options set to ask for the rest; empty when there is none to go
 // on from. A record of another entry (or a broken one) goes here, and the
-// file it described is replaced by the new download.
+// file it described is replaced by the new download. A link in the partial
+// file's place is never written through: it is replaced as well.
 std::shared_ptr<IBlockingStream> Updater::OpenPartial(DownloadState& download, DownloadOptions& options) {
     IFileUtil* files = services_->fileUtil;
     DownloadResume record;
@@ -329,7 +330,7 @@ std::shared_ptr<IBlockingStream> Updater::OpenPartial(DownloadState& download, D
     std::shared_ptr<IBlockingStream> file;
     uint64_t held = 0;
     try {
-        file = VekFileStreamFactory::GetInstance(download.filePath, VEK_OPEN_READWRITE);
+        file = VekFileStreamFactory::GetInstance(download.filePath, VEK_OPEN_READWRITE_NOLINK);
         if (file) held = file->GetLength();
     } catch (const std::exception&) {
         file.reset();

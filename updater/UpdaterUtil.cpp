@@ -338,7 +338,7 @@ std::wstring UpdaterUtil::GetLauncherArchivePath() {
 }
 
 std::string UpdaterUtil::ComputeSHA512String(const std::wstring& path) {
-    std::shared_ptr<IBlockingStream> file = VekFileStreamFactory::GetInstance(path, VEK_OPEN_READ);
+    std::shared_ptr<IBlockingStream> file = VekFileStreamFactory::GetInstance(path, VEK_OPEN_READ_NOLINK);
     if (!file) throw std::runtime_error("Cannot open file to perform SHA512 hash");
     uint64_t length = 0;
     const std::string digest = StreamSha512(file.get(), length);

@@ -22,7 +22,7 @@ public:
         return VekFileStreamFactory::CreateInstance(path, VEK_OPEN_CREATE_NEW);
     }
     std::shared_ptr<IBlockingStream> Open(const std::wstring& path) override {
-        return VekFileStreamFactory::CreateInstance(path, VEK_OPEN_READ);
+        return VekFileStreamFactory::CreateInstance(path, VEK_OPEN_READ_NOLINK);
     }
     std::string ReadFile(const std::wstring& path) override { return StreamHelpers::StreamToString(Open(path).get()); }
     void Delete(const std::wstring& path) override {

@@ -1,7 +1,12 @@
 // The staged install of an archive into a folder: every way it can stop
 // short leaves the folder exactly as it was, and no staging folder behind.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -55,6 +60,45 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
         }
     }
     return files;
+}
+
+// Kills its own process, as a crash or a pulled plug would stop it, the
+// n-th time the moves into place report progress (0: never); counts them.
+class KillingControl : public IJobControl {
+public:
+    explicit KillingControl(int killAt = 0) : killAt_(killAt) {}
+    bool ShouldStop() override { return false; }
+    void SetProgress(double progress) override {
+        // Testing and extracting end at 0.9; the moves come after.
+        if (progress <= 0.9 + 1e-9) return;
+        if (++moves == killAt_) raise(SIGKILL);
+    }
+    int moves = 0;
+
+private:
+    int killAt_;
+};
+
+// Calls swap once, when the archive is first tested.
+class SwappingControl : public IJobControl {
+public:
+    explicit SwappingControl(std::function<void()> swap) : swap_(std::move(swap)) {}
+    bool ShouldStop() override { return false; }
+    void SetProgress(double) override {
+        if (swap_) swap_();
+        swap_ = nullptr;
+    }
+
+private:
+    std::function<void()> swap_;
+};
+
+std::string StagingName(const std::string& root) {
+    for (const auto& e : fs::directory_iterator(root)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(".korvid-staging-", 0) == 0) return name;
+    }
+    return std::string();
 }
 
 bool HasStaging(const std::string& root) {
@@ -193,6 +237,104 @@ TEST_F(ArchiveInstallTest, StaleStagingFoldersAreRemoved) {
     CountingControl control;
     ArchiveInstall::Run(&unzip, Request(), control);
     EXPECT_FALSE(HasStaging(drive));
+}
+
+#ifndef _WIN32
+// Killed at each move into place (just after the first old file is moved
+// aside, in the middle, after the last one, after the commit before the
+// manifest), the manager leaves a drive that the next scan turns into
+// exactly the old one or exactly the new one, byte for byte, nothing lost.
+TEST_F(ArchiveInstallTest, AKillDuringTheMovesLosesNothing) {
+    const auto before = Snapshot(drive);
+    TempDir saved;
+    fs::copy(drive, saved.file("drive"), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    KillingControl counting;
+    ArchiveInstall::Run(&unzip, Request(), counting);
+    const auto after = Snapshot(drive);
+    ASSERT_NE(after, before);
+    ASSERT_EQ(counting.moves, 9) << "four files aside and in, and the commit";
+
+    for (int k = 1; k <= counting.moves; ++k) {
+        SCOPED_TRACE("killed at move report " + std::to_string(k));
+        fs::remove_all(drive);
+        fs::copy(saved.file("drive"), drive, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            KillingControl killing(k);
+            try {
+                ArchiveInstall::Run(&unzip, Request(), killing);
+            } catch (...) {}
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+        ASSERT_TRUE(HasStaging(drive)) << "the kill came before the end";
+
+        // The next start's scan.
+        ArchiveInstall::RemoveStale(W(drive + "/"));
+        EXPECT_EQ(Snapshot(drive), k < counting.moves ? before : after);
+        EXPECT_FALSE(HasStaging(drive));
+    }
+}
+
+#endif
+
+// A staging folder swapped for a link to a folder outside the drive while
+// the archive is tested: nothing is extracted there, nothing of it is moved
+// onto the drive, and the drive gets the archive's files or stays as it was.
+TEST_F(ArchiveInstallTest, AStagingFolderSwappedForALinkLeadsNowhere) {
+    struct Row {
+        const char* name;
+        // The staging name below the drive that is moved away and linked.
+        std::string swapped;
+        // Where the outside folder's planted launcher sits in it.
+        std::string planted;
+    } rows[] = {
+        {"the extraction folder", "/new", "korvid/launcher.bin"},
+        {"the staging folder", "", "new/korvid/launcher.bin"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TempDir outside;
+        outside.write(r.planted, "outside secret");
+        outside.mkdir("old");
+        const auto outsideBefore = Snapshot(outside.path());
+        const auto before = Snapshot(drive);
+        SwappingControl control([&] {
+            const std::string name = drive + "/" + StagingName(drive) + r.swapped;
+            fs::rename(name, drive + "/moved-away");
+            fs::create_directory_symlink(outside.path(), name);
+        });
+        bool installed = true;
+        try {
+            ArchiveInstall::Run(&unzip, Request(), control);
+        } catch (const std::exception&) {
+            installed = false;
+        }
+        EXPECT_EQ(Snapshot(outside.path()), outsideBefore) << "written or moved outside the drive";
+        if (installed) {
+            EXPECT_EQ(ReadFileBytes(drive + "/korvid/launcher.bin"), Pattern(300000, 1));
+            EXPECT_EQ(ReadFileBytes(drive + "/korvid/share/conf0.txt"), "new conf");
+            EXPECT_EQ(ReadFileBytes(drive + "/korvid/manifest.json.txt"), ManifestText(3, 0, 1));
+        } else {
+            auto now = Snapshot(drive);
+            for (auto it = now.begin(); it != now.end();) {
+                it = it->first.rfind("moved-away", 0) == 0 ? now.erase(it) : std::next(it);
+            }
+            EXPECT_EQ(now, before);
+        }
+        EXPECT_FALSE(HasStaging(drive));
+        fs::remove_all(drive + "/moved-away");
+        fs::remove_all(drive);
+        fs::create_directories(drive);
+        dir.write("drive/korvid/manifest.json.txt", ManifestText(3, 0, 0));
+        dir.write("drive/korvid/launcher.bin", "old launcher");
+        dir.write("drive/korvid/share/conf0.txt", "old conf");
+        dir.write("drive/korvid/own-notes.txt", "kept");
+        dir.mkdir("drive/disc");
+    }
 }
 
 // The manager's update folder holds one update alone: files of an older one

@@ -2,6 +2,7 @@
 // archive downloads against a real local server over real cache files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "updater/DownloadResume.h"
@@ -162,6 +163,65 @@ TEST_F(UpdaterResumeTest, APartialThatIsNotThisEntrysIsReplaced) {
         EXPECT_FALSE(PathExists(RecordPath()));
         EXPECT_TRUE(h.worker.errors.empty());
         h.dir.write("cache/manifest.json.txt", "{}");  // the next row downloads again
+    }
+}
+
+// A partial archive or its record replaced by a link to a file outside the
+// cache folder: the resumed download neither appends to nor rewrites the
+// outside file, never takes it for the archive, and reads no record through
+// a link.
+TEST_F(UpdaterResumeTest, ALinkPlantedInTheCacheIsNeverFollowed) {
+    struct Case {
+        const char* name;
+        bool linkArchive;
+        bool linkRecord;
+        // The server's copy has changed since: it answers with the whole file.
+        bool newValidator;
+    };
+    const Case cases[] = {
+        {"the partial file, same validator", true, false, false},
+        {"the partial file, another validator", true, false, true},
+        {"the record", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.NewRun();
+        h.dir.write("cache/manifest.json.txt", "{}");
+        std::filesystem::remove(ArchivePath());
+        std::filesystem::remove(RecordPath());
+        FirstAttemptIsCutAt(50000);
+        TempDir outside;
+        const std::string partial = ReadFileBytes(ArchivePath());
+        std::string record = ReadFileBytes(RecordPath());
+        if (c.newValidator) {
+            DownloadResume changed;
+            ASSERT_TRUE(DownloadResume::Parse(record, changed));
+            changed.validator = "\"an older file\"";
+            record = changed.Serialize();
+            h.dir.write("cache/launcher_v3.zip.resume", record);
+        }
+        const std::string outsideArchive = outside.write("precious.bin", partial);
+        const std::string outsideRecord = outside.write("precious.resume", record);
+        if (c.linkArchive) {
+            std::filesystem::remove(ArchivePath());
+            std::filesystem::create_symlink(outsideArchive, ArchivePath());
+        }
+        if (c.linkRecord) {
+            std::filesystem::remove(RecordPath());
+            std::filesystem::create_symlink(outsideRecord, RecordPath());
+        }
+
+        h.NewRun();
+        ASSERT_TRUE(LauncherIsCurrent());
+        ASSERT_EQ(h.downloads.options.size(), 1u);
+        EXPECT_EQ(h.downloads.options[0].resumeFrom, 0u) << "nothing is resumed through a link";
+        EXPECT_TRUE(ReadFileBytes(outsideArchive) == partial) << "the outside file was written";
+        EXPECT_EQ(ReadFileBytes(outsideRecord), record);
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(ArchivePath())))
+            << "the link was taken for the archive";
+        EXPECT_TRUE(ReadFileBytes(ArchivePath()) == archive);
+        EXPECT_FALSE(PathExists(RecordPath()));
+        EXPECT_TRUE(h.worker.errors.empty());
     }
 }
 

@@ -115,6 +115,9 @@ private:
         void ExtractAll(const std::wstring& folder, IVekZipNotify* notify) override {
             reader_->ExtractAll(folder, notify);
         }
+        void ExtractAllInto(vek_tree* folder, const std::wstring& name, IVekZipNotify* notify) override {
+            reader_->ExtractAllInto(folder, name, notify);
+        }
 
     private:
         std::shared_ptr<IVekUnzip> reader_;

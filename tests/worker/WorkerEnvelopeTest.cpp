@@ -307,6 +307,9 @@ class TestUnzipFactory : public IUnzipFactory {
         vek_buf ReadFile(const std::string& name) override { return r_->ReadFile(name); }
         void TestAll(IVekZipNotify* notify) override { r_->TestAll(notify); }
         void ExtractAll(const std::wstring& folder, IVekZipNotify* notify) override { r_->ExtractAll(folder, notify); }
+        void ExtractAllInto(vek_tree* folder, const std::wstring& name, IVekZipNotify* notify) override {
+            r_->ExtractAllInto(folder, name, notify);
+        }
 
     private:
         std::shared_ptr<IVekUnzip> r_;

@@ -6,6 +6,7 @@
 // API, as wide paths are handed to it.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // How vek_open treats the file; any other value makes the open fail.
 enum open_type : int {
@@ -17,6 +18,12 @@ enum open_type : int {
     // all (a file, a folder, a link, even a dangling one) has the name, so
     // nothing is ever written through an entry someone else planted.
     VEK_OPEN_CREATE_NEW = 4,
+    // As modes 0 and 1, but only for a file that exists, and failing when
+    // the name itself is a link (on Windows any reparse point) rather than
+    // following it: for the program's own files, which nobody else should
+    // have replaced. Links in the folders on the way are followed.
+    VEK_OPEN_READ_NOLINK = 5,
+    VEK_OPEN_READWRITE_NOLINK = 6,
 };
 
 // Origin of a seek.
@@ -130,3 +137,50 @@ vek_tree_result vek_tree_open_file(vek_tree* tree, const std::string& relative, 
 // executable bits (0111) given; never setuid, setgid or sticky. Windows
 // keeps no such bits: there it only checks the record.
 bool vek_set_exec_bits(vek_io* io, uint32_t exec_bits);
+
+// ---- moving files inside a folder walked by handles ----------------------
+//
+// An install extracts into a staging folder on a drive and then renames the
+// files into place. The drive is outside input and may change underneath:
+// every name here is reached from a folder opened once, one folder at a
+// time, never through a link, so a folder swapped for a link in the middle
+// cannot lead an extraction, a move, a listing or a removal anywhere else.
+// Relative paths as above; a link on the way gives VEK_TREE_LINK (or null,
+// or VEK_TREE_KIND_LINK), and no folder on the way is made unless said.
+
+// The folder relative below tree as a tree of its own (made, with missing
+// folders on the way, when create is set); null when it is a link or no
+// folder. Closed with vek_tree_close; tree may be closed first.
+vek_tree* vek_tree_open_folder(vek_tree* tree, const std::string& relative, bool create);
+
+enum vek_tree_kind : int {
+    VEK_TREE_KIND_NONE = 0,  // nothing has the name
+    VEK_TREE_KIND_FILE = 1,
+    VEK_TREE_KIND_FOLDER = 2,
+    VEK_TREE_KIND_LINK = 3,   // a link (any reparse point on Windows), dangling or not
+    VEK_TREE_KIND_OTHER = 4,  // a device, pipe, socket, or what cannot be read
+};
+// What relative is, without following a link at its name; a link on the way
+// there is VEK_TREE_KIND_LINK too.
+vek_tree_kind vek_tree_kind_of(vek_tree* tree, const std::string& relative);
+
+struct vek_tree_entry {
+    std::string name;  // UTF-8
+    vek_tree_kind kind;
+};
+// The entries of the folder relative (empty: the tree's own folder), without
+// "." and "..". False when the folder cannot be listed.
+bool vek_tree_list(vek_tree* tree, const std::string& relative, std::vector<vek_tree_entry>& entries);
+
+// Renames from_relative below from to to_relative below to, on one volume;
+// a file or link at the destination is replaced, never followed; the
+// folders on the way must exist.
+vek_tree_result vek_tree_move(vek_tree* to, const std::string& to_relative, vek_tree* from,
+                              const std::string& from_relative);
+// Removes a file or a link (not what it points to).
+vek_tree_result vek_tree_delete(vek_tree* tree, const std::string& relative);
+// Removes an empty folder.
+vek_tree_result vek_tree_rmdir(vek_tree* tree, const std::string& relative);
+// Hands a file's data, or a folder's entries, to the device (see
+// vek_sync.h; on Windows a folder answers true as there).
+bool vek_tree_flush(vek_tree* tree, const std::string& relative);

@@ -88,8 +88,16 @@ int OpenFlags(open_type mode) {
         // decides where the next write goes, as on the other platform.
         case VEK_OPEN_APPEND: return O_WRONLY | O_CREAT;
         case VEK_OPEN_CREATE_NEW: return O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
+        case VEK_OPEN_READ_NOLINK: return O_RDONLY | O_NOFOLLOW;
+        case VEK_OPEN_READWRITE_NOLINK: return O_RDWR | O_NOFOLLOW;
     }
     return -1;
+}
+
+// What the open would reach; a link itself for the modes that refuse one.
+bool StatForOpen(const std::string& path, open_type mode, struct stat* st) {
+    const bool nolink = mode == VEK_OPEN_READ_NOLINK || mode == VEK_OPEN_READWRITE_NOLINK;
+    return (nolink ? ::lstat(path.c_str(), st) : ::stat(path.c_str(), st)) == 0;
 }
 
 vek_io* OpenNative(const std::string& path, open_type mode) {
@@ -98,7 +106,7 @@ vek_io* OpenNative(const std::string& path, open_type mode) {
     // Devices are refused before they are opened at all: opening one can
     // have effects of its own. The check after opening still decides.
     struct stat st;
-    if (mode != VEK_OPEN_CREATE_NEW && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return nullptr;
+    if (mode != VEK_OPEN_CREATE_NEW && StatForOpen(path, mode, &st) && !S_ISREG(st.st_mode)) return nullptr;
     int fd;
     do {
         // Non-blocking only for the open itself: a named pipe in place of a
@@ -117,7 +125,7 @@ vek_io* OpenNative(const std::string& path, open_type mode) {
     }
     // An empty file is left alone: on ext4 even truncating it would make its
     // close start writing it out.
-    if (!TakeShareLock(fd, mode != VEK_OPEN_READ) ||
+    if (!TakeShareLock(fd, mode != VEK_OPEN_READ && mode != VEK_OPEN_READ_NOLINK) ||
         (mode == VEK_OPEN_WRITE && st.st_size > 0 && ::ftruncate(fd, 0) != 0)) {
         ::close(fd);
         return nullptr;
@@ -553,4 +561,177 @@ bool vek_set_exec_bits(vek_io* io, uint32_t exec_bits) {
     struct stat st;
     if (::fstat(io->fd, &st) == 0 && (st.st_mode & 07777) == wanted) return true;
     return ::fchmod(io->fd, wanted) == 0;
+}
+
+// ---- moving files inside a folder walked by handles ----------------------
+
+namespace {
+
+// A folder opened by a walk, closed when it goes.
+class HeldFolder {
+public:
+    HeldFolder() = default;
+    ~HeldFolder() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+    int get() const { return fd_; }
+    void reset(int fd) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// The folder of the first count names, opened afresh from the tree's root,
+// never through a link; made only when create is set. Not the tree's cached
+// folder: a move walks twice, maybe in one tree.
+vek_tree_result OpenChain(vek_tree* tree, const std::vector<std::string>& names, size_t count, bool create,
+                          HeldFolder& folder) {
+    folder.reset(::fcntl(tree->root, F_DUPFD_CLOEXEC, 0));
+    if (folder.get() < 0) return VEK_TREE_FAILED;
+    for (size_t i = 0; i < count; ++i) {
+        int next = -1;
+        if (create) {
+            const vek_tree_result r = OpenFolderAt(folder.get(), names[i], &next);
+            if (r != VEK_TREE_DONE) return r;
+        } else {
+            next = ::openat(folder.get(), names[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (next < 0) return IsLinkAt(folder.get(), names[i]) ? VEK_TREE_LINK : VEK_TREE_FAILED;
+        }
+        folder.reset(next);
+    }
+    return VEK_TREE_DONE;
+}
+
+vek_tree_kind KindOf(const struct stat& st) {
+    if (S_ISLNK(st.st_mode)) return VEK_TREE_KIND_LINK;
+    if (S_ISREG(st.st_mode)) return VEK_TREE_KIND_FILE;
+    if (S_ISDIR(st.st_mode)) return VEK_TREE_KIND_FOLDER;
+    return VEK_TREE_KIND_OTHER;
+}
+
+// The parent folder of a relative path that names something, and its last name.
+vek_tree_result OpenParent(vek_tree* tree, const std::string& relative, HeldFolder& parent, std::string& name) {
+    std::vector<std::string> names;
+    if (!tree || !SplitNames(relative, names) || names.empty()) return VEK_TREE_FAILED;
+    name = names.back();
+    return OpenChain(tree, names, names.size() - 1, false, parent);
+}
+
+}  // namespace
+
+vek_tree* vek_tree_open_folder(vek_tree* tree, const std::string& relative, bool create) {
+    std::vector<std::string> names;
+    if (!tree || !SplitNames(relative, names)) return nullptr;
+    HeldFolder folder;
+    if (OpenChain(tree, names, names.size(), create, folder) != VEK_TREE_DONE) return nullptr;
+    vek_tree* opened = new (std::nothrow) vek_tree{folder.get(), {}, -1};
+    if (opened) folder.release();
+    return opened;
+}
+
+vek_tree_kind vek_tree_kind_of(vek_tree* tree, const std::string& relative) {
+    std::vector<std::string> names;
+    if (!tree || !SplitNames(relative, names)) return VEK_TREE_KIND_OTHER;
+    HeldFolder folder;
+    folder.reset(::fcntl(tree->root, F_DUPFD_CLOEXEC, 0));
+    if (folder.get() < 0) return VEK_TREE_KIND_OTHER;
+    if (names.empty()) return VEK_TREE_KIND_FOLDER;
+    for (size_t i = 0;; ++i) {
+        struct stat st;
+        if (::fstatat(folder.get(), names[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            return errno == ENOENT || errno == ENOTDIR ? VEK_TREE_KIND_NONE : VEK_TREE_KIND_OTHER;
+        }
+        const vek_tree_kind kind = KindOf(st);
+        if (i + 1 == names.size()) return kind;
+        if (kind == VEK_TREE_KIND_LINK) return kind;
+        if (kind != VEK_TREE_KIND_FOLDER) return VEK_TREE_KIND_NONE;
+        const int next = ::openat(folder.get(), names[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) return IsLinkAt(folder.get(), names[i]) ? VEK_TREE_KIND_LINK : VEK_TREE_KIND_OTHER;
+        folder.reset(next);
+    }
+}
+
+bool vek_tree_list(vek_tree* tree, const std::string& relative, std::vector<vek_tree_entry>& entries) {
+    entries.clear();
+    std::vector<std::string> names;
+    if (!tree || !SplitNames(relative, names)) return false;
+    HeldFolder folder;
+    if (OpenChain(tree, names, names.size(), false, folder) != VEK_TREE_DONE) return false;
+    DIR* dir = ::fdopendir(folder.get());
+    if (!dir) return false;
+    folder.release();
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st;
+        const vek_tree_kind kind =
+            ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? KindOf(st) : VEK_TREE_KIND_OTHER;
+        entries.push_back({name, kind});
+    }
+    ::closedir(dir);
+    return true;
+}
+
+vek_tree_result vek_tree_move(vek_tree* to, const std::string& to_relative, vek_tree* from,
+                              const std::string& from_relative) {
+    HeldFolder target;
+    HeldFolder source;
+    std::string target_name;
+    std::string source_name;
+    vek_tree_result r = OpenParent(to, to_relative, target, target_name);
+    if (r != VEK_TREE_DONE) return r;
+    r = OpenParent(from, from_relative, source, source_name);
+    if (r != VEK_TREE_DONE) return r;
+    // A folder in place of the destination is never replaced, even an empty one.
+    struct stat st;
+    if (::fstatat(target.get(), target_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+        return VEK_TREE_FAILED;
+    }
+    return ::renameat(source.get(), source_name.c_str(), target.get(), target_name.c_str()) == 0 ? VEK_TREE_DONE
+                                                                                                 : VEK_TREE_FAILED;
+}
+
+vek_tree_result vek_tree_delete(vek_tree* tree, const std::string& relative) {
+    HeldFolder parent;
+    std::string name;
+    const vek_tree_result r = OpenParent(tree, relative, parent, name);
+    if (r != VEK_TREE_DONE) return r;
+    return ::unlinkat(parent.get(), name.c_str(), 0) == 0 ? VEK_TREE_DONE : VEK_TREE_FAILED;
+}
+
+vek_tree_result vek_tree_rmdir(vek_tree* tree, const std::string& relative) {
+    HeldFolder parent;
+    std::string name;
+    const vek_tree_result r = OpenParent(tree, relative, parent, name);
+    if (r != VEK_TREE_DONE) return r;
+    if (IsLinkAt(parent.get(), name)) return VEK_TREE_LINK;
+    return ::unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR) == 0 ? VEK_TREE_DONE : VEK_TREE_FAILED;
+}
+
+bool vek_tree_flush(vek_tree* tree, const std::string& relative) {
+    std::vector<std::string> names;
+    if (!tree || !SplitNames(relative, names)) return false;
+    HeldFolder folder;
+    if (names.empty()) {
+        folder.reset(::fcntl(tree->root, F_DUPFD_CLOEXEC, 0));
+    } else {
+        if (OpenChain(tree, names, names.size() - 1, false, folder) != VEK_TREE_DONE) return false;
+        folder.reset(::openat(folder.get(), names.back().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    }
+    if (folder.get() < 0) return false;
+    int r;
+    do {
+        r = ::fsync(folder.get());
+    } while (r != 0 && errno == EINTR);
+    return r == 0;
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "vek/files/vek_file.h"
+#include "vek/files/vek_sync.h"
 #include "vek/text/vekm_utf8.h"
 
 struct vek_io {
@@ -121,6 +122,11 @@ bool SpecFor(open_type mode, OpenSpec* spec) {
         // reparse flag keeps even a dangling link from being followed.
         case VEK_OPEN_CREATE_NEW:
             *spec = {GENERIC_READ | GENERIC_WRITE, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT};
+            return true;
+        // The reparse point itself opens, and IsRegularFile refuses it.
+        case VEK_OPEN_READ_NOLINK: *spec = {GENERIC_READ, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT}; return true;
+        case VEK_OPEN_READWRITE_NOLINK:
+            *spec = {GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT};
             return true;
     }
     return false;
@@ -435,6 +441,9 @@ struct vek_tree {
     std::string cached_key;
     std::wstring cached_path;
     std::vector<HANDLE> cached_chain;
+    // For a tree opened below another (vek_tree_open_folder): the folders
+    // above its root, pinned for as long as it is open.
+    std::vector<HANDLE> pinned_parents;
 };
 
 namespace {
@@ -595,7 +604,7 @@ vek_tree* vek_tree_open(const std::string& folder) {
     DWORD attributes = 0;
     vek_tree* tree = nullptr;
     if (HandleAttributes(h, &attributes) && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        tree = new (std::nothrow) vek_tree{wide, h, {}, {}, {}};
+        tree = new (std::nothrow) vek_tree{wide, h, {}, {}, {}, {}};
     }
     if (!tree) ::CloseHandle(h);
     return tree;
@@ -604,6 +613,7 @@ vek_tree* vek_tree_open(const std::string& folder) {
 void vek_tree_close(vek_tree* tree) {
     if (!tree) return;
     CloseAll(tree->cached_chain);
+    CloseAll(tree->pinned_parents);
     ::CloseHandle(tree->root_handle);
     delete tree;
 }
@@ -657,3 +667,188 @@ vek_tree_result vek_tree_open_file(vek_tree* tree, const std::string& relative, 
 
 // The system keeps no executable bits: every file may be run.
 bool vek_set_exec_bits(vek_io* io, uint32_t) { return io != nullptr; }
+
+// ---- moving files inside a folder walked by handles ----------------------
+//
+// The system's calls here take paths, so the folders on the way are held
+// open with a share mode that forbids renaming or removing them while the
+// call runs (kShareFolderPinned): nothing can swap a link in underneath.
+
+namespace {
+
+// A walk's folders, held open while the caller works below them.
+struct PinnedChain {
+    std::vector<HANDLE> handles;
+    std::wstring path;
+    PinnedChain() = default;
+    PinnedChain(const PinnedChain&) = delete;
+    PinnedChain& operator=(const PinnedChain&) = delete;
+    ~PinnedChain() { CloseAll(handles); }
+};
+
+std::wstring JoinWide(std::wstring path, const std::wstring& name) {
+    if (!path.empty() && !IsSeparator(path.back())) path.push_back(L'\\');
+    return path + name;
+}
+
+// An existing folder, not a link, opened and pinned; VEK_TREE_LINK for a link.
+vek_tree_result PinExistingFolder(const std::wstring& path, HANDLE* folder) {
+    HANDLE h = OpenFolderHandle(path, false);
+    if (h == INVALID_HANDLE_VALUE) return IsLinkAt(path) ? VEK_TREE_LINK : VEK_TREE_FAILED;
+    DWORD attributes = 0;
+    const bool read = HandleAttributes(h, &attributes);
+    if (read && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        *folder = h;
+        return VEK_TREE_DONE;
+    }
+    ::CloseHandle(h);
+    return read && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? VEK_TREE_LINK : VEK_TREE_FAILED;
+}
+
+vek_tree_result PinChain(vek_tree* tree, const std::vector<std::wstring>& names, size_t count, bool create,
+                         PinnedChain& chain) {
+    chain.path = tree->root;
+    for (size_t i = 0; i < count; ++i) {
+        chain.path = JoinWide(chain.path, names[i]);
+        HANDLE next = INVALID_HANDLE_VALUE;
+        const vek_tree_result r = create ? OpenFolderAt(chain.path, &next) : PinExistingFolder(chain.path, &next);
+        if (r != VEK_TREE_DONE) return r;
+        chain.handles.push_back(next);
+    }
+    return VEK_TREE_DONE;
+}
+
+vek_tree_kind KindFromAttributes(DWORD attributes) {
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return VEK_TREE_KIND_LINK;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return VEK_TREE_KIND_FOLDER;
+    if (attributes & FILE_ATTRIBUTE_DEVICE) return VEK_TREE_KIND_OTHER;
+    return VEK_TREE_KIND_FILE;
+}
+
+vek_tree_kind KindAt(const std::wstring& path) {
+    const DWORD attributes = Attributes(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? VEK_TREE_KIND_NONE
+                                                                              : VEK_TREE_KIND_OTHER;
+    }
+    return KindFromAttributes(attributes);
+}
+
+// The parent folder of a relative path that names something, pinned, and
+// the full path of the thing.
+vek_tree_result PinParent(vek_tree* tree, const std::string& relative, PinnedChain& chain, std::wstring& path) {
+    std::vector<std::wstring> names;
+    if (!tree || !SplitNames(relative, names) || names.empty()) return VEK_TREE_FAILED;
+    const vek_tree_result r = PinChain(tree, names, names.size() - 1, false, chain);
+    path = JoinWide(chain.path, names.back());
+    return r;
+}
+
+}  // namespace
+
+vek_tree* vek_tree_open_folder(vek_tree* tree, const std::string& relative, bool create) {
+    std::vector<std::wstring> names;
+    if (!tree || !SplitNames(relative, names)) return nullptr;
+    PinnedChain chain;
+    if (names.empty()) {
+        HANDLE h = INVALID_HANDLE_VALUE;
+        if (PinExistingFolder(tree->root, &h) != VEK_TREE_DONE) return nullptr;
+        chain.handles.push_back(h);
+        chain.path = tree->root;
+    } else if (PinChain(tree, names, names.size(), create, chain) != VEK_TREE_DONE) {
+        return nullptr;
+    }
+    vek_tree* opened = new (std::nothrow) vek_tree{chain.path, chain.handles.back(), {}, {}, {}, {}};
+    if (!opened) return nullptr;
+    chain.handles.pop_back();
+    opened->pinned_parents = std::move(chain.handles);
+    chain.handles.clear();
+    return opened;
+}
+
+vek_tree_kind vek_tree_kind_of(vek_tree* tree, const std::string& relative) {
+    std::vector<std::wstring> names;
+    if (!tree || !SplitNames(relative, names)) return VEK_TREE_KIND_OTHER;
+    if (names.empty()) return VEK_TREE_KIND_FOLDER;
+    PinnedChain chain;
+    chain.path = tree->root;
+    for (size_t i = 0;; ++i) {
+        chain.path = JoinWide(chain.path, names[i]);
+        const vek_tree_kind kind = KindAt(chain.path);
+        if (i + 1 == names.size() || kind == VEK_TREE_KIND_LINK) return kind;
+        if (kind != VEK_TREE_KIND_FOLDER) return kind == VEK_TREE_KIND_OTHER ? kind : VEK_TREE_KIND_NONE;
+        HANDLE next = INVALID_HANDLE_VALUE;
+        const vek_tree_result r = PinExistingFolder(chain.path, &next);
+        if (r != VEK_TREE_DONE) return r == VEK_TREE_LINK ? VEK_TREE_KIND_LINK : VEK_TREE_KIND_OTHER;
+        chain.handles.push_back(next);
+    }
+}
+
+bool vek_tree_list(vek_tree* tree, const std::string& relative, std::vector<vek_tree_entry>& entries) {
+    entries.clear();
+    std::vector<std::wstring> names;
+    if (!tree || !SplitNames(relative, names)) return false;
+    PinnedChain chain;
+    if (PinChain(tree, names, names.size(), false, chain) != VEK_TREE_DONE) return false;
+    WIN32_FIND_DATAW data;
+    HANDLE search = ::FindFirstFileExW(JoinWide(chain.path, L"*").c_str(), FindExInfoBasic, &data,
+                                       FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L".." || !IsUsableWidePath(name)) continue;
+        entries.push_back({vekm::str_conv(name), KindFromAttributes(data.dwFileAttributes)});
+    } while (::FindNextFileW(search, &data));
+    ::FindClose(search);
+    return true;
+}
+
+vek_tree_result vek_tree_move(vek_tree* to, const std::string& to_relative, vek_tree* from,
+                              const std::string& from_relative) {
+    PinnedChain target_chain;
+    PinnedChain source_chain;
+    std::wstring target;
+    std::wstring source;
+    vek_tree_result r = PinParent(to, to_relative, target_chain, target);
+    if (r != VEK_TREE_DONE) return r;
+    r = PinParent(from, from_relative, source_chain, source);
+    if (r != VEK_TREE_DONE) return r;
+    if (KindAt(target) == VEK_TREE_KIND_FOLDER) return VEK_TREE_FAILED;
+    // A link at the destination is replaced itself: MoveFileEx does not
+    // follow the destination's name.
+    return ::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) ? VEK_TREE_DONE : VEK_TREE_FAILED;
+}
+
+vek_tree_result vek_tree_delete(vek_tree* tree, const std::string& relative) {
+    PinnedChain chain;
+    std::wstring path;
+    const vek_tree_result r = PinParent(tree, relative, chain, path);
+    if (r != VEK_TREE_DONE) return r;
+    const DWORD attributes = Attributes(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return VEK_TREE_FAILED;
+    // A link to a folder (or a junction) is removed as a folder; only the
+    // link goes, never what it points to.
+    const bool folder_link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    const bool removed = folder_link ? ::RemoveDirectoryW(path.c_str()) : ::DeleteFileW(path.c_str());
+    return removed ? VEK_TREE_DONE : VEK_TREE_FAILED;
+}
+
+vek_tree_result vek_tree_rmdir(vek_tree* tree, const std::string& relative) {
+    PinnedChain chain;
+    std::wstring path;
+    const vek_tree_result r = PinParent(tree, relative, chain, path);
+    if (r != VEK_TREE_DONE) return r;
+    if (IsLinkAt(path)) return VEK_TREE_LINK;
+    return ::RemoveDirectoryW(path.c_str()) ? VEK_TREE_DONE : VEK_TREE_FAILED;
+}
+
+bool vek_tree_flush(vek_tree* tree, const std::string& relative) {
+    std::vector<std::wstring> names;
+    if (!tree || !SplitNames(relative, names)) return false;
+    if (names.empty()) return vek_flush_folder(tree->root);
+    PinnedChain chain;
+    if (PinChain(tree, names, names.size() - 1, false, chain) != VEK_TREE_DONE) return false;
+    const std::wstring path = JoinWide(chain.path, names.back());
+    return KindAt(path) == VEK_TREE_KIND_FOLDER ? vek_flush_folder(path) : vek_flush_file(path);
+}

@@ -50,6 +50,11 @@ void VekUnzip::TestAll(IVekZipNotify* notify) {
     }
 }
 
+void VekUnzip::ExtractAllInto(vek_tree* folder, const std::wstring& name, IVekZipNotify* notify) {
+    std::string error;
+    if (!vek_zip_extract_into(archive_, folder, vekm::str_conv(name), &error, notify)) throw std::runtime_error(error);
+}
+
 void VekUnzip::ExtractAll(const std::wstring& folder, IVekZipNotify* notify) {
     std::string error;
     if (!vek_zip_extract_all(archive_, vekm::str_conv(folder), &error, notify)) throw std::runtime_error(error);

@@ -51,6 +51,7 @@ public:
     vek_buf ReadFile(const std::string& name) override;
     void TestAll(IVekZipNotify* notify) override;
     void ExtractAll(const std::wstring& folder, IVekZipNotify* notify) override;
+    void ExtractAllInto(vek_tree* folder, const std::wstring& name, IVekZipNotify* notify) override;
     void DeleteInstance() override;
 
 private:

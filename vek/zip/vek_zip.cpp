@@ -548,6 +548,21 @@ bool vek_zip_test_all(vek_zip handle, IVekZipNotify* notify) {
     return r == UNZ_END_OF_LIST_OF_FILE && !bad;
 }
 
+namespace {
+
+// Every target is checked writable before any byte is written, so a target
+// that cannot be written stops the extraction before anything is truncated.
+// The walk below the folder never follows a link: a drive is outside input.
+bool ExtractInto(unzFile archive, vek_tree* tree, const std::string& folder, std::string* error,
+                 IVekZipNotify* notify) {
+    Progress progress;
+    progress.notify = notify;
+    if (notify) progress.total = TotalSize(archive);
+    return PrepareAll(archive, tree, folder, error) && WriteAllMembers(archive, tree, folder, &progress, error);
+}
+
+}  // namespace
+
 bool vek_zip_extract_all(vek_zip handle, const std::string& folder, std::string* error, IVekZipNotify* notify) {
     *error = "(no error)";
     if (!handle) {
@@ -559,16 +574,22 @@ bool vek_zip_extract_all(vek_zip handle, const std::string& folder, std::string*
     if (count != 0 && !CheckMembers(archive, error)) return false;
     vek_mkdir(folder);
     if (count == 0) return true;
-    // Every target is checked writable before any byte is written, so a
-    // target that cannot be written stops the extraction before anything is
-    // truncated. The walk below the folder never follows a link: a drive is
-    // outside input.
     std::unique_ptr<vek_tree, void (*)(vek_tree*)> tree(vek_tree_open(folder), vek_tree_close);
-    Progress progress;
-    progress.notify = notify;
-    if (notify) progress.total = TotalSize(archive);
-    return PrepareAll(archive, tree.get(), folder, error) &&
-           WriteAllMembers(archive, tree.get(), folder, &progress, error);
+    return ExtractInto(archive, tree.get(), folder, error, notify);
+}
+
+bool vek_zip_extract_into(vek_zip handle, vek_tree* tree, const std::string& folder, std::string* error,
+                          IVekZipNotify* notify) {
+    *error = "(no error)";
+    if (!handle) {
+        *error = kTraverseError;
+        return false;
+    }
+    unzFile archive = handle->uf;
+    uint64_t count = archive ? MemberCount(archive) : 0;
+    if (count != 0 && !CheckMembers(archive, error)) return false;
+    if (count == 0) return true;
+    return ExtractInto(archive, tree, folder, error, notify);
 }
 
 bool vek_zip_name_is_safe(const std::string& name) {

@@ -13,6 +13,7 @@
 
 // An open archive: minizip's handle and the file stream under it.
 struct vek_zip_archive;
+struct vek_tree;
 using vek_zip = vek_zip_archive*;
 
 // Null when the file cannot be opened or is not a zip archive. An archive
@@ -35,6 +36,11 @@ bool vek_zip_test_all(vek_zip archive, IVekZipNotify* notify);
 // *error; see VekUnzip.h for the texts. notify (which may be null) is told
 // the progress of the writing pass and may stop it ("Extraction stopped").
 bool vek_zip_extract_all(vek_zip archive, const std::string& folder, std::string* error, IVekZipNotify* notify);
+// The same into a folder the caller opened (vek_file.h), so that the
+// folder's own path is not walked again and cannot be swapped meanwhile;
+// folder names it in messages only.
+bool vek_zip_extract_into(vek_zip archive, vek_tree* tree, const std::string& folder, std::string* error,
+                          IVekZipNotify* notify);
 
 // True when a member name would land inside the target folder: not absolute,
 // no drive letter, no ".." segment, no backslash.

@@ -235,3 +235,66 @@ TEST(VekUserDataTest, ReportsFalseWhenTheFolderCannotBeMade) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program's own files open only as themselves: a link at the name is
+// refused, never followed, whatever it points to.
+TEST(VekOpenTest, NoLinkModesRefuseALinkAtTheName) {
+    TempDir dir;
+    const std::string target = dir.write("outside", "precious");
+    const std::string own = dir.write("own", "mine");
+    fs::create_symlink(target, dir.file("link"));
+    fs::create_symlink(dir.file("nowhere"), dir.file("dangling"));
+    for (open_type mode : {VEK_OPEN_READ_NOLINK, VEK_OPEN_READWRITE_NOLINK}) {
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(Io(vek_open(dir.file("link"), mode)), nullptr);
+        EXPECT_EQ(Io(vek_open(dir.file("dangling"), mode)), nullptr);
+        EXPECT_EQ(Io(vek_open(dir.file("missing"), mode)), nullptr) << "never made";
+        EXPECT_NE(Io(vek_open(own, mode)), nullptr);
+    }
+    EXPECT_FALSE(PathExists(dir.file("missing")));
+    EXPECT_EQ(ReadFileBytes(target), "precious");
+}
+
+using Tree = std::unique_ptr<vek_tree, void (*)(vek_tree*)>;
+
+// A folder opened once stays the folder it was: renaming it away and
+// putting a link in its place leads nothing of the walk outside.
+TEST(VekTreeTest, AFolderSwappedForALinkLeadsNowhere) {
+    TempDir dir;
+    TempDir outside;
+    outside.write("secret", "outside");
+    dir.write("drive/stage/new/a.bin", "new a");
+    dir.write("drive/a.bin", "old a");
+    Tree drive(vek_tree_open(dir.file("drive")), vek_tree_close);
+    ASSERT_NE(drive, nullptr);
+    Tree stage(vek_tree_open_folder(drive.get(), "stage", false), vek_tree_close);
+    ASSERT_NE(stage, nullptr);
+    fs::rename(dir.file("drive/stage"), dir.file("drive/moved"));
+    fs::create_directory_symlink(outside.path(), dir.file("drive/stage"));
+
+    EXPECT_EQ(vek_tree_kind_of(drive.get(), "stage"), VEK_TREE_KIND_LINK);
+    EXPECT_EQ(vek_tree_kind_of(drive.get(), "stage/secret"), VEK_TREE_KIND_LINK);
+    EXPECT_EQ(vek_tree_open_folder(drive.get(), "stage", false), nullptr);
+    EXPECT_EQ(vek_tree_move(drive.get(), "b.bin", drive.get(), "stage/secret"), VEK_TREE_LINK);
+    std::vector<vek_tree_entry> entries;
+    EXPECT_FALSE(vek_tree_list(drive.get(), "stage", entries));
+
+    // Through the folder opened before the swap: the real one.
+    EXPECT_EQ(vek_tree_kind_of(stage.get(), "new/a.bin"), VEK_TREE_KIND_FILE);
+    EXPECT_EQ(vek_tree_move(stage.get(), "old-a", drive.get(), "a.bin"), VEK_TREE_DONE);
+    EXPECT_EQ(vek_tree_move(drive.get(), "a.bin", stage.get(), "new/a.bin"), VEK_TREE_DONE);
+    EXPECT_TRUE(vek_tree_flush(drive.get(), "a.bin"));
+    EXPECT_EQ(ReadFileBytes(dir.file("drive/a.bin")), "new a");
+    EXPECT_EQ(ReadFileBytes(dir.file("drive/moved/old-a")), "old a");
+    ASSERT_TRUE(vek_tree_list(stage.get(), "", entries));
+    EXPECT_EQ(entries.size(), 2u);
+
+    EXPECT_EQ(vek_tree_delete(drive.get(), "stage"), VEK_TREE_DONE) << "the link itself";
+    EXPECT_EQ(ReadFileBytes(outside.file("secret")), "outside");
+    EXPECT_EQ(vek_tree_rmdir(stage.get(), "new"), VEK_TREE_DONE);
+    EXPECT_EQ(vek_tree_kind_of(stage.get(), "new"), VEK_TREE_KIND_NONE);
+}
+
+}  // namespace
