@@ -44,7 +44,7 @@ Worker::Worker(IConfig* config, IFileUtil* fileUtil, IPolicyFactory* policyFacto
     mutex_ = mutexOwner_.get();
     boardClientOwner_ = VekClientFactory::CreateInstance();
     boardClient_ = boardClientOwner_.get();
-    volumeWatch_ = VekVolumeWatch::GetInstance();
+    if (timing_.listenForVolumes) volumeWatch_ = VekVolumeWatch::GetInstance();
     vek_create_thread(&thread_, ThreadEntryStatic, this);
 }
 

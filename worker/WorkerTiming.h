@@ -15,4 +15,7 @@ struct WorkerTiming {
     // system says a volume came or went. Tests that must see the system's
     // notice alone at work set it far beyond their wait.
     uint32_t driveScanIntervalMs = 2000;
+    // Whether to listen for the system's notice at all; the arrival
+    // benchmark turns it off to measure the poll alone.
+    bool listenForVolumes = true;
 };
