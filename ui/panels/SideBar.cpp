@@ -220,7 +220,7 @@ wxPanel* SideBar::AddDriveEntry(const std::wstring& root, const std::wstring& se
 }
 
 void SideBar::AddEjectButton(wxPanel* panel, wxBoxSizer* sizer, const std::wstring& root) {
-    auto* button = new wxButton(panel, wxID_ANY, kEjectLabel, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    auto* button = new wxButton(panel, wxID_ANY, kEjectLabel);
     button->SetToolTip(kEjectHelp);
     // The handler goes with the button when the sidebar is rebuilt.
     button->Bind(wxEVT_BUTTON, [this, root](wxCommandEvent&) { onEject_(root); });
