@@ -65,11 +65,13 @@ TEST_F(MainFrameEjectTest, AnEjectedDriveLeavesTheListAndTheDrawerSaysItCanBeRem
 TEST_F(MainFrameEjectTest, ASystemRefusalNamesTheDriveAndTheReasonAndKeepsIt) {
     auto& frame = Frame();
     Press(EjectButton(kVolume));
-    frame.ejectAnswer(false, "target is busy");
+    // As the unmount tool words it, with its own full stop and line feed.
+    frame.ejectAnswer(false, "umount: /proc: target is busy.\n");
     EXPECT_TRUE(worker_.refreshed.empty());
-    EXPECT_EQ(worker_.logged, std::vector<std::string>{"The Korvid drive at /proc/ could not be ejected: target is "
-                                                       "busy.  It stays in the list; close what uses it and eject it "
-                                                       "again."});
+    EXPECT_EQ(worker_.logged,
+              std::vector<std::string>{"The Korvid drive at /proc/ could not be ejected: umount: /proc: "
+                                       "target is busy.  It stays in the list; close what uses it and "
+                                       "eject it again."});
     // The drive can be tried again.
     Press(EjectButton(kVolume));
     EXPECT_EQ(frame.ejectRequests.size(), 2u);

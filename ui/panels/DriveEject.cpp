@@ -2,6 +2,7 @@
 
 #include <wx/string.h>
 
+#include <cctype>
 #include <exception>
 #include <utility>
 
@@ -10,6 +11,16 @@
 namespace {
 
 std::string Shown(const std::wstring& root) { return std::string(wxString(root).utf8_str()); }
+
+// The system's words end a sentence of the window's own: a tool's message
+// ("umount: /media/x: target is busy.") comes with its own full stop and
+// line feed.
+std::string AsClause(std::string reason) {
+    while (!reason.empty() && (std::isspace(static_cast<unsigned char>(reason.back())) || reason.back() == '.')) {
+        reason.pop_back();
+    }
+    return reason.empty() ? "the system refused" : reason;
+}
 
 }  // namespace
 
@@ -37,7 +48,7 @@ std::string DriveEject::RemovableMessage(const std::wstring& root) {
 }
 
 std::string DriveEject::FailedMessage(const std::wstring& root, const std::string& reason) {
-    return "The Korvid drive at " + Shown(root) + " could not be ejected: " + reason +
+    return "The Korvid drive at " + Shown(root) + " could not be ejected: " + AsClause(reason) +
            ".  It stays in the list; close what uses it and eject it again.";
 }
 
