@@ -86,6 +86,33 @@ TEST_F(MainFrameEjectTest, EjectIsRefusedWhileTheDriveIsBeingUpdated) {
                                                        "updated.  Eject it once the update has finished."});
 }
 
+// "Saved" means on the device; the drawer says so, and how to remove it.
+TEST_F(MainFrameEjectTest, ASaveSaysTheDriveCanBeRemovedOnceEjected) {
+    auto& frame = Frame();
+    manager_->SetSelectedDrivePath(kVolume);
+    frame.Pass();
+    worker_.drives.at(kVolume).policy->SetDefaultImageName(L"dl.ldimg");
+    wxCommandEvent press(wxEVT_BUTTON);
+    frame.OnSaveChanges(press);
+    frame.Pass();
+    EXPECT_TRUE(worker_.logged.empty());
+    EXPECT_EQ(Utf8(frame.m_updateText->GetLabelText()),
+              "The policy was saved to the Korvid drive at /proc/.  It can be removed once it has been ejected.");
+}
+
+// A drive on its way out takes no more writes.
+TEST_F(MainFrameEjectTest, NoSaveToADriveBeingEjected) {
+    auto& frame = Frame();
+    manager_->SetSelectedDrivePath(kVolume);
+    frame.Pass();
+    frame.OnEjectDrive(kVolume);
+    worker_.drives.at(kVolume).policy->SetDefaultImageName(L"dl.ldimg");
+    wxCommandEvent press(wxEVT_BUTTON);
+    frame.OnSaveChanges(press);
+    EXPECT_EQ(worker_.logged, std::vector<std::string>{"The Korvid drive at /proc/ is being ejected."});
+    EXPECT_NE(worker_.drives.at(kVolume).savedPolicyText, worker_.drives.at(kVolume).policy->SerializeToJson());
+}
+
 TEST_F(MainFrameEjectTest, CtrlEEjectsTheSelectedDrive) {
     auto& frame = Frame();
     manager_->SetSelectedDrivePath(kVolume);
