@@ -71,6 +71,12 @@ public:
     }
     // Ends a hold of ReserveDrive; a root not held is ignored.
     virtual void ReleaseDrive(const std::wstring& root) { (void)root; }
+    // Whether the updater holds the drive right now, so that the window
+    // refuses to eject a drive it is writing to.
+    virtual bool IsDriveReserved(const std::wstring& root) {
+        (void)root;
+        return false;
+    }
     // Appends one message to the error log.
     virtual void LogError(const std::string& message) = 0;
     // Every message logged since the previous call, oldest first; the log is

@@ -10,6 +10,7 @@
 #include "contracts/IConfig.h"
 #include "ui/panels/EventData.h"
 #include "ui/panels/SidebarEventData.h"
+#include "ui/ui_eject.h"
 #include "ui/ui_shell.h"
 #include "ui/ui_window_icon.h"
 #include "updater/IUpdateDrawer.h"
@@ -46,13 +47,17 @@ MainFrame::MainFrame(IManager* manager, IUpdater* updater, IUpdateDrawer* drawer
                          m_installGauge, m_rightSizer},
                         drawer),
       statusLine_({m_statusPanel, m_statusText, m_frameSizer}, updater, worker),
-      sideBar_({m_sideBar, m_sideBarSizer}, manager, worker,
-               [this](wxMouseEvent& event) { OnSidebarLeftClick(event); }),
+      sideBar_(
+          {m_sideBar, m_sideBarSizer}, manager, worker, [this](wxMouseEvent& event) { OnSidebarLeftClick(event); },
+          [this](const std::wstring& root) { OnEjectDrive(root); }),
       boardLog_({m_deviceLogPanel, m_deviceLogText, m_rightSizer}, manager, worker),
       discTable_(
           {m_discPanel, m_discGrid, m_saveChangesButton, m_rightSizer}, manager,
           [this](wxCommandEvent& event) { OnRadioButtonChanged(event); },
-          [this](wxCommandEvent& event) { OnCheckboxChanged(event); }) {
+          [this](wxCommandEvent& event) { OnCheckboxChanged(event); }),
+      driveEject_(
+          worker, [this](const std::wstring& root, DriveEject::Done done) { EjectDriveFolder(root, std::move(done)); },
+          [this](const std::string& text) { updateDrawerView_.ShowNotice(text, Now()); }) {
     lastRefresh_ = Now();
     SetKorvidWindowIcon(*this);
     // Every tick of the 1 ms timer ends in an idle pass, and by default the
@@ -100,6 +105,10 @@ void MainFrame::OpenFolderInFileBrowser(const std::wstring& folder) {
             worker->LogError(message);
         }
     });
+}
+
+void MainFrame::EjectDriveFolder(const std::wstring& root, DriveEject::Done done) {
+    ui_eject_drive(root, std::move(done));
 }
 
 void MainFrame::LogError(const std::exception& e) { worker_->LogError(e.what()); }
@@ -244,8 +253,13 @@ bool MainFrame::SettleUnsavedChanges() {
         if (!discTable_.HasUnsavedChanges()) {
             return true;
         }
-        switch (AskToSaveChanges(manager_->GetSelectedDrivePath())) {
-            case wxID_YES: discTable_.SaveChanges(); return true;
+        const std::wstring root = manager_->GetSelectedDrivePath();
+        switch (AskToSaveChanges(root)) {
+            case wxID_YES: {
+                const DriveEject::SaveHold hold(driveEject_, root);
+                discTable_.SaveChanges();
+                return true;
+            }
             case wxID_NO: discTable_.DiscardChanges(); return true;
             default: return false;
         }
@@ -321,6 +335,17 @@ void MainFrame::OnSidebarLeftClick(wxMouseEvent& event) {
     }
 }
 
+void MainFrame::OnEjectDrive(const std::wstring& root) {
+    try {
+        if (root == manager_->GetSelectedDrivePath() && !driveEject_.IsEjecting(root) && !SettleUnsavedChanges()) {
+            return;
+        }
+        driveEject_.Start(root);
+    } catch (const std::exception& e) {
+        LogError(e);
+    }
+}
+
 void MainFrame::OnRadioButtonChanged(wxCommandEvent& event) {
     if (const auto* data = dynamic_cast<const EventData*>(event.GetEventUserData())) {
         discTable_.ChooseStartupDisc(data->fileName);
@@ -333,9 +358,23 @@ void MainFrame::OnCheckboxChanged(wxCommandEvent& event) {
     }
 }
 
+// SavePolicy returns once the file and its folder are on the device; the
+// user is told so, and that the system still has to let go of the drive.
 void MainFrame::OnSaveChanges(wxCommandEvent&) {
     try {
-        discTable_.SaveChanges();
+        const std::wstring root = manager_->GetSelectedDrivePath();
+        // A drive on its way out takes no more writes.
+        if (driveEject_.IsEjecting(root)) {
+            throw std::runtime_error(DriveEject::EjectingMessage(root));
+        }
+        {
+            const DriveEject::SaveHold hold(driveEject_, root);
+            discTable_.SaveChanges();
+        }
+        updateDrawerView_.ShowNotice("The policy was saved to the Korvid drive at " +
+                                         std::string(wxString(root).utf8_str()) +
+                                         ".  It can be removed once it has been ejected.",
+                                     Now());
     } catch (const std::exception& e) {
         LogError(e);
     }

@@ -32,6 +32,7 @@
 #include "ui/MainFrameBase.h"
 #include "ui/panels/BoardLog.h"
 #include "ui/panels/DiscTable.h"
+#include "ui/panels/DriveEject.h"
 #include "ui/panels/ErrorDrawer.h"
 #include "ui/panels/SideBar.h"
 #include "ui/panels/StatusLine.h"
@@ -104,6 +105,9 @@ protected:
     void OnSidebarLeftClick(wxMouseEvent& event);
     void OnRadioButtonChanged(wxCommandEvent& event);
     void OnCheckboxChanged(wxCommandEvent& event);
+    // The sidebar's "Eject" (button, context menu or Ctrl+E) for the drive at
+    // root: unsaved changes to it are settled first, as when it is left.
+    void OnEjectDrive(const std::wstring& root);
 
     // The clock of the polling throttle and the desktop's file browser;
     // window tests put their own in.
@@ -113,6 +117,9 @@ protected:
     // it is left: wxID_YES saves, wxID_NO discards, wxID_CANCEL stays. A
     // modal question; window tests answer it themselves.
     virtual int AskToSaveChanges(const std::wstring& root);
+    // The system's eject of a drive (ui_eject_drive); window tests put their
+    // own in.
+    virtual void EjectDriveFolder(const std::wstring& root, DriveEject::Done done);
 
     // Millisecond time stamp of the last polling pass.
     uint32_t lastRefresh_ = 0;
@@ -152,4 +159,5 @@ private:
     SideBar sideBar_;
     BoardLog boardLog_;
     DiscTable discTable_;
+    DriveEject driveEject_;
 };

@@ -6,11 +6,11 @@
 #include "vek/net/VekClientFactory.h"
 #include "vek/threads/VekThreadMutexSafe.h"
 #include "vek/threads/VekTimerUtil.h"
+#include "vek/volumes/VekVolumeWatch.h"
 #include "worker/IdDatabaseFetch.h"
 
 namespace {
 
-constexpr uint32_t kScanIntervalMs = 2000;
 constexpr uint32_t kIdlePassDelayMs = 10;
 
 }  // namespace
@@ -44,6 +44,7 @@ Worker::Worker(IConfig* config, IFileUtil* fileUtil, IPolicyFactory* policyFacto
     mutex_ = mutexOwner_.get();
     boardClientOwner_ = VekClientFactory::CreateInstance();
     boardClient_ = boardClientOwner_.get();
+    if (timing_.listenForVolumes) volumeWatch_ = VekVolumeWatch::GetInstance();
     vek_create_thread(&thread_, ThreadEntryStatic, this);
 }
 
@@ -96,7 +97,11 @@ bool Worker::PeriodicScanDue() {
         requested = rescanRequested_;
         if (loaded) rescanRequested_ = false;
     }
-    return loaded && (requested || VekTimerUtil::GetElapsedMs(lastScanTime_) > kScanIntervalMs);
+    if (!loaded) return false;
+    // Asked only once the scans may run, so that a notice is never used up
+    // while they wait for the start-up steps.
+    const bool volumeChanged = volumeWatch_ && volumeWatch_->TakeChange();
+    return requested || volumeChanged || VekTimerUtil::GetElapsedMs(lastScanTime_) > timing_.driveScanIntervalMs;
 }
 
 void Worker::RunPass() {

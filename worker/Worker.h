@@ -36,6 +36,7 @@ class vek_socket_presenter;
 class IPolicyFactory;
 class IUnzipFactory;
 class IdDatabaseFetch;
+class VekVolumeWatch;
 
 class Worker : public IWorker, public VekDeleter {
 public:
@@ -75,6 +76,7 @@ public:
     std::string GetKorvidDeviceLog() override;
     bool ReserveDrive(const std::wstring& root) override;
     void ReleaseDrive(const std::wstring& root) override;
+    bool IsDriveReserved(const std::wstring& root) override;
     void LogError(const std::string& message) override;
     std::list<std::string> GetErrorLog() override;
 
@@ -175,6 +177,11 @@ private:
     IUnzipFactory* unzipFactory_;
     uint32_t lastScanTime_ = 0;
     const WorkerTiming timing_;
+    // The system's notice of a volume mounted or gone: a drive shows the
+    // moment it is mounted. Empty where the system gives none; the periodic
+    // scan, which also covers folders in KORVID_DRIVE_ROOTS, stays either way.
+    // Worker thread only.
+    std::shared_ptr<VekVolumeWatch> volumeWatch_;
 
     // The ID database attempts; worker thread only. The URLs are empty when
     // the server setting is not valid: nothing is tried then.

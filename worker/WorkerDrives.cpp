@@ -17,11 +17,12 @@
 #include "vek/streams/VekFileStreamFactory.h"
 #include "vek/threads/VekThreadMutexSafe.h"
 #include "vek/files/vek_file.h"
+#include "vek/files/vek_sync.h"
 #include "vek/text/vekm_utf8.h"
 #include "vek/text/vekm_text.h"
 #include "worker/DiscImageScanner.h"
 #include "worker/Worker.h"
-#include "worker/drive_roots.h"
+#include "vek/volumes/vek_drive_roots.h"
 
 namespace {
 
@@ -46,6 +47,17 @@ std::wstring DiscFolder(const std::wstring& root) { return vekm::join_path(root,
 std::wstring PolicyPath(const std::wstring& root) { return vekm::join_path(DiscFolder(root), kPolicyFileName); }
 
 std::wstring ManifestPath(const std::wstring& root) { return vekm::join_path(root, L"korvid/manifest.json.txt"); }
+
+// Replaces the policy file and hands the disc folder's new entry to the
+// device too: the replacer flushes the file's bytes, but until the folder is
+// flushed the rename may still sit in the system's cache, and a stick pulled
+// then comes back with the old policy or none. Only after both may the user
+// be told the policy is saved.
+bool WritePolicyThrough(const std::wstring& root, const std::string& text) {
+    const std::wstring path = PolicyPath(root);
+    return FileReplacer::Replace(path, path + kPolicyTempSuffix, text) == FileReplacer::Result::Done &&
+           vek_flush_folder(DiscFolder(root));
+}
 
 bool IsImageName(const std::wstring& name) {
     const size_t length = sizeof kImageExtension / sizeof kImageExtension[0] - 1;
@@ -168,6 +180,11 @@ bool Worker::ReserveDrive(const std::wstring& root) {
     return true;
 }
 
+bool Worker::IsDriveReserved(const std::wstring& root) {
+    auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+    return reservedDrives_.count(root) != 0;
+}
+
 void Worker::ReleaseDrive(const std::wstring& root) {
     auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
     reservedDrives_.erase(root);
@@ -227,7 +244,7 @@ void Worker::CreateMissingPolicyFile(DriveInfo& drive) {
     // "Save changes" waits for a change of the user's own.
     const std::string text = drive.policy->SerializeToJson();
     drive.savedPolicyText = text;
-    if (FileReplacer::Replace(path, path + kPolicyTempSuffix, text) != FileReplacer::Result::Done) {
+    if (!WritePolicyThrough(drive.rootPath, text)) {
         LogError("Unable to write policy file to disk.");
     }
 }
@@ -280,8 +297,7 @@ void Worker::SavePolicy(std::shared_ptr<IPolicy> /*policy*/, const std::wstring&
     if (drive == drives_.end()) throw std::runtime_error("SavePolicy cannot find drive root");
     if (reservedDrives_.count(root)) throw std::runtime_error(kDriveBusy);
     const std::string text = drive->second.policy->SerializeToJson();
-    const std::wstring path = PolicyPath(root);
-    if (FileReplacer::Replace(path, path + kPolicyTempSuffix, text) != FileReplacer::Result::Done) {
+    if (!WritePolicyThrough(root, text)) {
         throw std::runtime_error("Error writing policy file");
     }
     drive->second.savedPolicyText = text;

@@ -11,4 +11,11 @@ struct WorkerTiming {
     // After a failed attempt, the next one starts this long after the last
     // one began, or as soon as a drive is added.
     uint32_t idDatabaseRetryMs = 60000;
+    // Drive roots are listed again this often, and also at once when the
+    // system says a volume came or went. Tests that must see the system's
+    // notice alone at work set it far beyond their wait.
+    uint32_t driveScanIntervalMs = 2000;
+    // Whether to listen for the system's notice at all; the arrival
+    // benchmark turns it off to measure the poll alone.
+    bool listenForVolumes = true;
 };

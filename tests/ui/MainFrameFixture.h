@@ -16,6 +16,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,8 +48,12 @@ public:
 
     ICtrlFile* GetCtrlFileInstance() override { return nullptr; }
     DriveRootSet EnumerateKorvidDriveRootPaths() override { return {}; }
-    void RefreshDrive(const std::wstring&) override {}
+    void RefreshDrive(const std::wstring& root) override { refreshed.push_back(root); }
+    std::vector<std::wstring> refreshed;
     DriveInfoMap EnumerateKorvidDriveInfo() override { return drives; }
+    // Drives the updater holds for an update.
+    std::set<std::wstring> reserved;
+    bool IsDriveReserved(const std::wstring& root) override { return reserved.count(root) != 0; }
     void SavePolicy(std::shared_ptr<IPolicy> policy, const std::wstring& root) override {
         if (!saveError.empty()) throw std::runtime_error(saveError);
         drives.at(root).savedPolicyText = policy->SerializeToJson();
@@ -184,6 +189,10 @@ public:
     // Answers the question about unsaved changes in place of the user; the
     // window asks no one else.
     std::function<int(const std::wstring&)> answerSaveQuestion = [](const std::wstring&) { return wxID_CANCEL; };
+    // The drives the window asked the system to eject, and the answer still
+    // owed for the latest one.
+    std::vector<std::wstring> ejectRequests;
+    DriveEject::Done ejectAnswer;
 
     // Lets the throttle pass and runs one polling pass.
     void Pass() {
@@ -197,6 +206,7 @@ public:
     using MainFrame::OnCheckedShowAdvanced;
     using MainFrame::OnClearErrors;
     using MainFrame::OnCopyLog;
+    using MainFrame::OnEjectDrive;
     using MainFrame::OnErrorExpand;
     using MainFrame::OnExpandLeftClick;
     using MainFrame::OnInstallCanceled;
@@ -238,6 +248,10 @@ protected:
         openedFolders.push_back(folder);
     }
     int AskToSaveChanges(const std::wstring& root) override { return answerSaveQuestion(root); }
+    void EjectDriveFolder(const std::wstring& root, DriveEject::Done done) override {
+        ejectRequests.push_back(root);
+        ejectAnswer = std::move(done);
+    }
 };
 
 // What one sidebar entry shows.

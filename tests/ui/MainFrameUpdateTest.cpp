@@ -220,7 +220,8 @@ TEST_F(MainFrameUpdateTest, AnUpdatedDriveIsNamedForAFewSeconds) {
     updater_.updatedDrives = {L"/media/korvid/"};
     frame.Pass();
     EXPECT_TRUE(frame.m_updateDrawer->IsShown());
-    EXPECT_EQ(Utf8(frame.m_updateText->GetLabelText()), "The Korvid drive at /media/korvid/ was updated.");
+    EXPECT_EQ(Utf8(frame.m_updateText->GetLabelText()),
+              "The Korvid drive at /media/korvid/ was updated.  It can be removed once it has been ejected.");
 
     frame.clock += UpdateDrawerView::kNoticeMs - 2 * MainFrame::kPollIntervalMs;
     frame.Pass();

@@ -1,7 +1,9 @@
 #include "ui/panels/SideBar.h"
 
+#include <wx/button.h>
 #include <wx/dcclient.h>
 #include <wx/font.h>
+#include <wx/menu.h>
 #include <wx/statbmp.h>
 #include <wx/statline.h>
 
@@ -11,6 +13,7 @@
 #include "ui/ui_widgets.h"
 #include "worker/IManager.h"
 #include "contracts/IWorker.h"
+#include "vek/volumes/vek_volume.h"
 
 namespace {
 
@@ -24,6 +27,8 @@ constexpr wxWindowID kSideBarEntryId = 2;
 // root or summary is shortened rather than cut off at both sides.
 constexpr int kSideBarTextWidth = 170;
 const char kNoImages[] = "No disc images installed";
+const char kEjectLabel[] = "Eject";
+const char kEjectHelp[] = "Finish writing to this drive and unmount it, so that it can be removed safely (Ctrl+E)";
 
 wxFont BoldFont() {
     return wxFont(wxNORMAL_FONT->GetPointSize(), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD);
@@ -58,11 +63,38 @@ void HighlightTexts(const std::vector<wxWindow*>& windows) {
 }  // namespace
 
 SideBar::SideBar(const Widgets& widgets, IManager* manager, IWorker* worker,
-                 std::function<void(wxMouseEvent&)> onEntryClick)
-    : w_(widgets), manager_(manager), worker_(worker), entryClick_(std::move(onEntryClick)) {}
+                 std::function<void(wxMouseEvent&)> onEntryClick, std::function<void(const std::wstring&)> onEject)
+    : w_(widgets),
+      manager_(manager),
+      worker_(worker),
+      entryClick_(std::move(onEntryClick)),
+      onEject_(std::move(onEject)),
+      keyWindow_(wxGetTopLevelParent(widgets.sideBar)) {
+    if (keyWindow_) {
+        keyWindow_->Bind(wxEVT_CHAR_HOOK, &SideBar::OnKey, this);
+    }
+}
 
 // The entries are destroyed with the frame, after the handler they reach.
-SideBar::~SideBar() { DisconnectSideBarEvents(); }
+SideBar::~SideBar() {
+    DisconnectSideBarEvents();
+    if (keyWindow_) {
+        keyWindow_->Unbind(wxEVT_CHAR_HOOK, &SideBar::OnKey, this);
+    }
+}
+
+// Ctrl+E ejects the selected drive when it can be ejected; every other key
+// goes on to the window.
+void SideBar::OnKey(wxKeyEvent& event) {
+    if (event.GetModifiers() == wxMOD_CONTROL && event.GetKeyCode() == 'E') {
+        const std::wstring root = manager_->GetSelectedDrivePath();
+        if (!root.empty() && vek_is_volume_root(root)) {
+            onEject_(root);
+            return;
+        }
+    }
+    event.Skip();
+}
 
 void SideBar::DisconnectSideBarEvents() {
     for (wxWindow* panel : sideBarPanels_) {
@@ -177,9 +209,36 @@ wxPanel* SideBar::AddDriveEntry(const std::wstring& root, const std::wstring& se
     if (selected) {
         HighlightTexts(clickable);
     }
+    // A folder that is no volume of its own has nothing to eject.
+    if (vek_is_volume_root(root)) {
+        AddEjectButton(panel, sizer, root);
+        OfferEjectMenu(clickable, root);
+    }
     SetAndFit(panel, sizer);
     FinishEntry(panel, clickable, root, std::string());
     return panel;
+}
+
+void SideBar::AddEjectButton(wxPanel* panel, wxBoxSizer* sizer, const std::wstring& root) {
+    auto* button = new wxButton(panel, wxID_ANY, kEjectLabel);
+    button->SetToolTip(kEjectHelp);
+    // The handler goes with the button when the sidebar is rebuilt.
+    button->Bind(wxEVT_BUTTON, [this, root](wxCommandEvent&) { onEject_(root); });
+    sizer->Add(button, 0, wxALIGN_CENTER | wxBOTTOM, 5);
+}
+
+void SideBar::OfferEjectMenu(const std::vector<wxWindow*>& clickable, const std::wstring& root) {
+    for (wxWindow* window : clickable) {
+        // Shown by the sidebar itself: a polling pass while the menu is open
+        // may rebuild the entries, and the entry's window with them.
+        window->Bind(wxEVT_CONTEXT_MENU, [this, root](wxContextMenuEvent&) {
+            wxMenu menu;
+            menu.Append(wxID_ANY, wxString(kEjectLabel) + "\tCtrl+E", kEjectHelp);
+            if (w_.sideBar->GetPopupMenuSelectionFromUser(menu) != wxID_NONE) {
+                onEject_(root);
+            }
+        });
+    }
 }
 
 void SideBar::ShowShortened(wxStaticText* label, const wxString& text, wxEllipsizeMode mode) {

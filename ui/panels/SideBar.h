@@ -6,6 +6,11 @@
 // selection facade's checksums change. A click anywhere on an entry goes to
 // the handler it was given, with the entry's SidebarEventData.
 //
+// A drive that is a volume of its own (not merely a folder named in
+// KORVID_DRIVE_ROOTS) has an "Eject" button, the same action in its context
+// menu, and Ctrl+E ejects the selected drive; each hands the drive's root to
+// the eject handler it was given.
+//
 // Threading: user-interface thread only. IManager's and IWorker's accessors
 // copy under the worker's lock.
 // Errors: throws nothing of its own.
@@ -34,8 +39,8 @@ public:
         wxBoxSizer* sizer;
     };
 
-    SideBar(const Widgets& widgets, IManager* manager, IWorker* worker,
-            std::function<void(wxMouseEvent&)> onEntryClick);
+    SideBar(const Widgets& widgets, IManager* manager, IWorker* worker, std::function<void(wxMouseEvent&)> onEntryClick,
+            std::function<void(const std::wstring&)> onEject);
     ~SideBar();
 
     SideBar(const SideBar&) = delete;
@@ -54,6 +59,9 @@ private:
     void FinishEntry(wxPanel* panel, const std::vector<wxWindow*>& clickable, const std::wstring& root,
                      const std::string& address);
     void AddHint();
+    void AddEjectButton(wxPanel* panel, wxBoxSizer* sizer, const std::wstring& root);
+    void OfferEjectMenu(const std::vector<wxWindow*>& clickable, const std::wstring& root);
+    void OnKey(wxKeyEvent& event);
     void ScrollTo(wxWindow* entry);
     static void ShowShortened(wxStaticText* label, const wxString& text, wxEllipsizeMode mode);
 
@@ -63,4 +71,7 @@ private:
     // The entry panels bound to the click relay.
     std::vector<wxWindow*> sideBarPanels_;
     const EventRelay<wxMouseEvent> entryClick_;
+    const std::function<void(const std::wstring&)> onEject_;
+    // The window whose keys the sidebar listens to for Ctrl+E.
+    wxWindow* keyWindow_;
 };

@@ -50,13 +50,20 @@ void UpdateDrawerView::ShowDrivesUpdated(const std::list<std::wstring>& roots, u
     if (roots.empty()) {
         return;
     }
-    notice_.clear();
+    // Written through to the device, but a stick pulled before the system
+    // has let go of it may still lose what the file system keeps in memory.
+    std::string text;
     for (const std::wstring& root : roots) {
-        if (!notice_.empty()) {
-            notice_ += "  ";
+        if (!text.empty()) {
+            text += "  ";
         }
-        notice_ += "The Korvid drive at " + std::string(wxString(root).utf8_str()) + " was updated.";
+        text += "The Korvid drive at " + std::string(wxString(root).utf8_str()) + " was updated.";
     }
+    ShowNotice(text + "  It can be removed once it has been ejected.", now);
+}
+
+void UpdateDrawerView::ShowNotice(const std::string& text, uint32_t now) {
+    notice_ = text;
     noticeStart_ = now;
 }
 

@@ -65,6 +65,9 @@ public:
     // updated, in place of the model's text: the model has nothing more to
     // say of them and would hide the drawer at once.
     void ShowDrivesUpdated(const std::list<std::wstring>& roots, uint32_t now);
+    // The same for any one sentence of the window's own about a drive (a
+    // saved policy, an ejected drive); it replaces a notice still shown.
+    void ShowNotice(const std::string& text, uint32_t now);
     static constexpr uint32_t kNoticeMs = 5000;
 
     // The user's presses, passed to the model.

@@ -1,4 +1,4 @@
-#include "worker/drive_roots.h"
+#include "vek/volumes/vek_drive_roots.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "vek/streams/IBlockingStream.h"
 #include "vek/streams/VekFileStreamFactory.h"
-#include "worker/drive_roots.h"
+#include "vek/volumes/vek_drive_roots.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "worker/drive_roots.h"
+#include "vek/volumes/vek_drive_roots.h"
 
 // Every drive letter from C to Z; A and B are never looked at.
 std::vector<std::wstring> drive_candidate_roots() {

@@ -17,5 +17,9 @@ std::vector<std::wstring> drive_candidate_roots();
 // decoded.
 std::vector<std::wstring> drive_roots_from_mounts(const std::string& mounts_text);
 
+// Every mount point listed in a mounts table, in table order, decoded as
+// above.
+std::vector<std::wstring> drive_mount_points_from_mounts(const std::string& mounts_text);
+
 // The non-empty entries of a colon-separated folder list.
 std::vector<std::wstring> drive_roots_from_list(const std::string& list);

@@ -1,4 +1,4 @@
-#include "worker/drive_roots.h"
+#include "vek/volumes/vek_drive_roots.h"
 
 #include <sstream>
 
@@ -42,10 +42,8 @@ void AddPath(std::vector<std::wstring>& roots, const std::string& path) {
     if (!wide.empty()) roots.push_back(wide);
 }
 
-}  // namespace
-
-std::vector<std::wstring> drive_roots_from_mounts(const std::string& mounts_text) {
-    std::vector<std::wstring> roots;
+std::vector<std::string> MountPoints(const std::string& mounts_text) {
+    std::vector<std::string> points;
     std::istringstream lines(mounts_text);
     std::string line;
     while (std::getline(lines, line)) {
@@ -53,9 +51,24 @@ std::vector<std::wstring> drive_roots_from_mounts(const std::string& mounts_text
         std::string device;
         std::string mountPoint;
         if (!(fields >> device >> mountPoint)) continue;
-        const std::string decoded = DecodeMountField(mountPoint);
-        if (IsUnderRemovableMedia(decoded)) AddPath(roots, decoded);
+        points.push_back(DecodeMountField(mountPoint));
     }
+    return points;
+}
+
+}  // namespace
+
+std::vector<std::wstring> drive_roots_from_mounts(const std::string& mounts_text) {
+    std::vector<std::wstring> roots;
+    for (const std::string& point : MountPoints(mounts_text)) {
+        if (IsUnderRemovableMedia(point)) AddPath(roots, point);
+    }
+    return roots;
+}
+
+std::vector<std::wstring> drive_mount_points_from_mounts(const std::string& mounts_text) {
+    std::vector<std::wstring> roots;
+    for (const std::string& point : MountPoints(mounts_text)) AddPath(roots, point);
     return roots;
 }
 
