@@ -53,6 +53,11 @@ void ProgressBar::Update(uint64_t done) {
     Draw(done_, false);
 }
 
+void ProgressBar::Update(uint64_t done, uint64_t total) {
+    if (total_ == 0) total_ = total;
+    Update(done);
+}
+
 void ProgressBar::UpdateFraction(double fraction) {
     if (fraction < 0) fraction = 0;
     if (fraction > 1) fraction = 1;

@@ -23,6 +23,8 @@ public:
 
     // done of total (in bytes, or any unit when total is not in bytes).
     void Update(uint64_t done);
+    // The same for a bar whose total was not known when it was made.
+    void Update(uint64_t done, uint64_t total);
     // The same as a fraction from 0 to 1.
     void UpdateFraction(double fraction);
     // Ends the line; called by the destructor if not before.
@@ -39,7 +41,7 @@ private:
     std::ostream& out_;
     const bool terminal_;
     const std::string label_;
-    const uint64_t total_;
+    uint64_t total_;
     const Clock clock_;
     const uint32_t start_;
     uint32_t lastDraw_ = 0;

@@ -41,7 +41,7 @@ int UpdateCommand::Run(CommandContext& context) {
     UpdateSession updates(session, &view);
     if (!FetchArchive(context, updates)) {
         session.ReportErrors(context.out);
-        if (vek_console_interrupted()) return EXIT_STATUS_FAILED;
+        if (vek_console_interrupted()) throw std::runtime_error("The update was cancelled.");
         throw std::runtime_error("The board software could not be downloaded.");
     }
     const bool finished = Install(context, updates);
@@ -85,7 +85,6 @@ bool UpdateCommand::FetchArchive(CommandContext& context, UpdateSession& updates
             updater->Think();
             VekTimerUtil::MakeDelay(kThinkMs);
         }
-        bar.UpdateFraction(1.0);
     }
     return updater->GetUpdateStatus(UPDATE_PACKAGE_LAUNCHER) == UPDATE_STATUS_UNAVAILABLE;
 }
@@ -104,7 +103,6 @@ bool UpdateCommand::Install(CommandContext& context, UpdateSession& updates) {
         updater->Think();
         VekTimerUtil::MakeDelay(kThinkMs);
     }
-    bar.UpdateFraction(1.0);
     return true;
 }
 

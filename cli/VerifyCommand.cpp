@@ -37,7 +37,7 @@ int VerifyCommand::Run(CommandContext& context) {
         ProgressBar bar(context.out.Messages(), context.messagesOnTerminal, "Verifying " + shown, 0);
         const Outcome outcome = VerifyImage(vekm::join_path(vekm::join_path(drive.rootPath, L"disc"), name),
                                             [&bar](uint64_t done, uint64_t total) {
-                                                if (total > 0) bar.UpdateFraction(double(done) / double(total));
+                                                bar.Update(done, total);
                                                 return !vek_console_interrupted();
                                             });
         bar.Finish();
