@@ -5,6 +5,7 @@
 #include "cli/CliText.h"
 #include "cli/Output.h"
 #include "contracts/IConfig.h"
+#include "contracts/IFileUtil.h"
 #include "policy/PolicyFactory.h"
 #include "services/CacheDir.h"
 #include "services/Config.h"
@@ -12,6 +13,7 @@
 #include "services/Platform.h"
 #include "services/UnzipFactory.h"
 #include "vek/process/vek_console.h"
+#include "vek/text/vekm_text.h"
 #include "vek/threads/VekTimerUtil.h"
 #include "worker/Worker.h"
 
@@ -19,8 +21,17 @@ namespace {
 
 constexpr uint32_t kPollMs = 10;
 
-std::wstring Comparable(const std::wstring& path) {
-    std::wstring out = CliText::AsRoot(path);
+bool IsAbsolute(const std::wstring& path) {
+    return (!path.empty() && (path[0] == L'/' || path[0] == L'\\')) || (path.size() >= 2 && path[1] == L':');
+}
+
+// The same folder named the same way: absolute, with "/" separators and a
+// final one, so that "drive", "./drive/" and "/mnt/drive" match one root.
+std::wstring Comparable(const std::wstring& path, const std::wstring& currentDir) {
+    std::wstring absolute = path;
+    while (absolute.compare(0, 2, L"./") == 0) absolute.erase(0, 2);
+    if (!IsAbsolute(absolute)) absolute = vekm::join_path(currentDir, absolute);
+    std::wstring out = CliText::AsRoot(absolute);
     for (wchar_t& c : out) {
         if (c == L'\\') c = L'/';
     }
@@ -73,9 +84,10 @@ bool DeviceSession::WaitForPass(uint32_t count) {
 }
 
 DriveInfo DeviceSession::FindDrive(const std::string& path) {
-    const std::wstring wanted = Comparable(CliText::FromArgument(path));
+    const std::wstring currentDir = fileUtil_->GetCurrentDir();
+    const std::wstring wanted = Comparable(CliText::FromArgument(path), currentDir);
     for (const auto& drive : worker_->EnumerateKorvidDriveInfo()) {
-        if (Comparable(drive.first) == wanted) return drive.second;
+        if (Comparable(drive.first, currentDir) == wanted) return drive.second;
     }
     throw std::runtime_error("No Korvid drive at " + path);
 }
