@@ -25,7 +25,7 @@ std::string ReadIfThere(const std::string& path) { return PathExists(path) ? Rea
 
 }  // namespace
 
-KorvidProcess::KorvidProcess(const std::vector<std::string>& arguments) {
+KorvidProcess::KorvidProcess(const std::vector<std::string>& arguments, const std::string& folder) {
     std::vector<std::string> args = {KORVID_CLI_PROGRAM};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -38,6 +38,7 @@ KorvidProcess::KorvidProcess(const std::vector<std::string>& arguments) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         RedirectTo(out, STDOUT_FILENO);
         RedirectTo(err, STDERR_FILENO);
+        if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -87,6 +88,8 @@ KorvidResult KorvidProcess::Wait() {
     return result;
 }
 
-KorvidResult KorvidProcess::Run(const std::vector<std::string>& arguments) { return KorvidProcess(arguments).Wait(); }
+KorvidResult KorvidProcess::Run(const std::vector<std::string>& arguments, const std::string& folder) {
+    return KorvidProcess(arguments, folder).Wait();
+}
 
 }  // namespace korvid_test

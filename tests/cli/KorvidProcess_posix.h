@@ -19,8 +19,9 @@ struct KorvidResult {
 
 class KorvidProcess {
 public:
-    // Starts korvid with these arguments.
-    explicit KorvidProcess(const std::vector<std::string>& arguments);
+    // Starts korvid with these arguments, in the folder given (empty: the
+    // test's own).
+    explicit KorvidProcess(const std::vector<std::string>& arguments, const std::string& folder = std::string());
     ~KorvidProcess();
     KorvidProcess(const KorvidProcess&) = delete;
     KorvidProcess& operator=(const KorvidProcess&) = delete;
@@ -35,7 +36,7 @@ public:
     KorvidResult Wait();
 
     // Starts and waits.
-    static KorvidResult Run(const std::vector<std::string>& arguments);
+    static KorvidResult Run(const std::vector<std::string>& arguments, const std::string& folder = std::string());
 
 private:
     bool WaitFor(const std::string& file, const std::string& text, int limitMs);

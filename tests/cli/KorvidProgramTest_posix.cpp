@@ -122,6 +122,15 @@ TEST(KorvidProgram, DiscsNamesEachImageFromTheDiscDatabase) {
                                     "false\n"));
 }
 
+// A drive may be named as a user types it: relative to the current folder.
+TEST(KorvidProgram, DriveIsNamedRelativeToTheCurrentFolder) {
+    CliStack stack;
+    KorvidResult result = KorvidProcess::Run({"discs", "drive-old"}, stack.Dir().path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(result.out, HasSubstr("harbor_run.ldimg        Harbor Run (demo)"));
+    EXPECT_EQ(KorvidProcess::Run({"discs", "./drive-current/"}, stack.Dir().path()).status, 0);
+}
+
 TEST(KorvidProgram, DiscsOfNoDriveFails) {
     CliStack stack;
     KorvidResult result = KorvidProcess::Run({"discs", stack.Dir().file("nowhere")});
