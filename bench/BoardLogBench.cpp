@@ -38,7 +38,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/Config.h"
+#include "services/Config.h"
 #include "tools/SimulatedBoard.h"
 #include "ui/MainFrame.h"
 #include "updater/Version.h"

@@ -46,11 +46,11 @@
 #include <string>
 #include <vector>
 
-#include "app/Config.h"
-#include "app/FileUtil.h"
-#include "app/Platform.h"
-#include "app/Timer.h"
-#include "app/UnzipFactory.h"
+#include "services/Config.h"
+#include "services/FileUtil.h"
+#include "services/Platform.h"
+#include "services/Timer.h"
+#include "services/UnzipFactory.h"
 #include "policy/PolicyFactory.h"
 #include "tools/DemoDrive.h"
 #include "ui/MainFrame.h"

@@ -12,14 +12,18 @@ string(TIMESTAMP KORVID_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(${_korvid_debian}/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
 add_custom_command(
   OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.gz ${PROJECT_BINARY_DIR}/debian/korvid-manager.1.gz
+         ${PROJECT_BINARY_DIR}/debian/korvid.1.gz
   COMMAND gzip -9nc ${PROJECT_BINARY_DIR}/debian/changelog > ${PROJECT_BINARY_DIR}/debian/changelog.gz
   COMMAND gzip -9nc ${_korvid_debian}/korvid-manager.1 > ${PROJECT_BINARY_DIR}/debian/korvid-manager.1.gz
-  DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog ${_korvid_debian}/korvid-manager.1
+  COMMAND gzip -9nc ${_korvid_debian}/korvid.1 > ${PROJECT_BINARY_DIR}/debian/korvid.1.gz
+  DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog ${_korvid_debian}/korvid-manager.1 ${_korvid_debian}/korvid.1
   VERBATIM)
 add_custom_target(korvid-package-docs ALL
-  DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.gz ${PROJECT_BINARY_DIR}/debian/korvid-manager.1.gz)
+  DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.gz ${PROJECT_BINARY_DIR}/debian/korvid-manager.1.gz
+          ${PROJECT_BINARY_DIR}/debian/korvid.1.gz)
 install(FILES ${_korvid_debian}/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz DESTINATION ${_korvid_doc})
-install(FILES ${PROJECT_BINARY_DIR}/debian/korvid-manager.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_BINARY_DIR}/debian/korvid-manager.1.gz ${PROJECT_BINARY_DIR}/debian/korvid.1.gz
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korvid-manager)
@@ -35,7 +39,10 @@ start and save that choice to the drive.
 .
 It keeps the board software on the drives up to date from a signed update
 file, and it finds boards on the local network so that you can watch a
-board's log as it runs.")
+board's log as it runs.
+.
+The korvid program does the same from a terminal or a script, without a
+display.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

@@ -7,6 +7,7 @@
 #include "contracts/IFileUtil.h"
 #include "contracts/IPlatform.h"
 #include "updater/DownloadResume.h"
+#include "updater/DriveLock.h"
 #include "updater/ArchiveInstall.h"
 #include "contracts/ICtrlFile.h"
 #include "updater/IDownloaderFactory.h"
@@ -257,6 +258,7 @@ void Updater::ThinkPendingInstall(const std::wstring& key, InstallState* install
             // The worker is reading this drive right now: next tick.
             if (!services_->worker->ReserveDrive(key)) return;
             reservedDrives_.insert(key);
+            if (!LockDrive(key, install)) return;
         }
     }
     services_->util->ThinkInstaller(install);
@@ -280,7 +282,22 @@ void Updater::FinishDriveInstall(const std::wstring& key) {
     services_->worker->RefreshDrive(key);
 }
 
+// The other program may be saving or updating this drive: the install fails
+// with the holder's name, and the drive stays as it was. A drive where no
+// lock file can be made fails in the extraction, with its own reason.
+bool Updater::LockDrive(const std::wstring& key, InstallState* install) {
+    auto lock = std::make_unique<DriveLock>();
+    if (lock->Take(key) == DriveLock::Result::Held) {
+        services_->worker->LogError(DriveLock::HeldMessage(lock->Holder()));
+        install->state = INSTALL_FAILED;
+        return false;
+    }
+    driveLocks_[key] = std::move(lock);
+    return true;
+}
+
 void Updater::DropInstall(const std::wstring& key) {
+    driveLocks_.erase(key);
     services_->state->DeleteInstall(key);
     if (reservedDrives_.erase(key)) services_->worker->ReleaseDrive(key);
 }

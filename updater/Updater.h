@@ -1,6 +1,7 @@
 #pragma once
 // See IUpdater.h for the contract.
 #include <list>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include "vek/base/VekDeleter.h"
 
 struct CtrlFileUpdateSection;
+class DriveLock;
 class ICtrlFile;
 
 class Updater : public IUpdater, public VekDeleter {
@@ -45,6 +47,7 @@ private:
     // Starts (or goes on with) the install of key, one at a time, holding a
     // drive against the worker's scans while its job runs.
     void ThinkPendingInstall(const std::wstring& key, InstallState* install);
+    bool LockDrive(const std::wstring& key, InstallState* install);
     void FinishDriveInstall(const std::wstring& key);
     void DropInstall(const std::wstring& key);
     bool AnotherInstallRuns(const std::wstring& key);
@@ -72,6 +75,8 @@ private:
     std::list<std::wstring> relaunchArgs_;
     // Drives held against the worker (IWorker::ReserveDrive).
     std::set<std::wstring> reservedDrives_;
+    // The drive locks (DriveLock) of the installs that hold their drive.
+    std::map<std::wstring, std::unique_ptr<DriveLock>> driveLocks_;
     // Drives in the last "Update all", for the progress of them together.
     size_t driveBatch_ = 0;
     bool leftoversChecked_ = false;

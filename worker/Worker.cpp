@@ -117,6 +117,8 @@ void Worker::RunPass() {
         }
         if (broadcastReceiver_) ScanForKorvidBroadcasts();
         lastScanTime_ = VekTimerUtil::RefreshTimer();
+        auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+        ++scanPassCount_;
     }
     IdDatabaseThink();
     if (BoardConnectDue()) KorvidDeviceConnect();
@@ -144,6 +146,11 @@ void Worker::RefreshDrive(const std::wstring& root) {
     if (drives_.erase(root) == 0) throw std::runtime_error("Unable to find requested root path to refresh it");
     ++drivesChangeCount_;
     rescanRequested_ = true;
+}
+
+uint32_t Worker::GetScanPassCount() {
+    auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+    return scanPassCount_;
 }
 
 uint32_t Worker::GetKorvidDriveInfoChangeCount() {

@@ -82,6 +82,11 @@ public:
 
     void DeleteInstance() override { delete this; }
 
+    // Passes of drive discovery and scanning (with the board broadcasts read
+    // in the same pass) completed since start: a program that answers once,
+    // such as the command-line program, waits for the first.
+    uint32_t GetScanPassCount();
+
     // Makes the record's policy list exactly the record's images, all
     // required, keeping instantSeeking of images already listed; an empty
     // default becomes the first image. Touches nothing but the record.
@@ -225,6 +230,7 @@ private:
     // the drive's record for as short a time as can be.
     bool rescanRequested_ = false;
     std::list<std::string> errorLog_;
+    uint32_t scanPassCount_ = 0;
 
     // Boards, guarded by mutex_.
     std::string connectedBoardAddress_;

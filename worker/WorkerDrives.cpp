@@ -10,6 +10,7 @@
 #include "policy/IPolicyFactory.h"
 #include "policy/Policy.h"
 #include "updater/ArchiveInstall.h"
+#include "updater/DriveLock.h"
 #include "updater/Manifest.h"
 #include "vek/streams/FileReplacer.h"
 #include "vek/streams/StreamHelpers.h"
@@ -296,6 +297,13 @@ void Worker::SavePolicy(std::shared_ptr<IPolicy> /*policy*/, const std::wstring&
     auto drive = drives_.find(root);
     if (drive == drives_.end()) throw std::runtime_error("SavePolicy cannot find drive root");
     if (reservedDrives_.count(root)) throw std::runtime_error(kDriveBusy);
+    // The other program may be saving or updating this drive. A drive where
+    // no lock file can be made cannot take the policy file either, and says
+    // so below.
+    DriveLock driveLock;
+    if (driveLock.Take(root) == DriveLock::Result::Held) {
+        throw std::runtime_error(DriveLock::HeldMessage(driveLock.Holder()));
+    }
     const std::string text = drive->second.policy->SerializeToJson();
     if (!WritePolicyThrough(root, text)) {
         throw std::runtime_error("Error writing policy file");

@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "app/Config.h"
+#include "services/Config.h"
 #include "support/Matchers.h"
 #include "support/TempDir.h"
 #include "vek/streams/StreamHelpers.h"

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "app/CacheDir.h"
-#include "app/FileUtil.h"
-#include "app/Platform.h"
-#include "app/Timer.h"
+#include "services/CacheDir.h"
+#include "services/FileUtil.h"
+#include "services/Platform.h"
+#include "services/Timer.h"
 #include "support/EnvGuard.h"
 #include "support/Matchers.h"
 #include "support/TempDir.h"

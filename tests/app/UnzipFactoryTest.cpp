@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/UnzipFactory.h"
+#include "services/UnzipFactory.h"
 #include "support/Matchers.h"
 #include "support/TempDir.h"
 #include "support/ZipFixture.h"

@@ -24,6 +24,8 @@ echo "package: $(basename "$deb")"
 
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents"
 for f in /usr/bin/korvid-manager \
+         /usr/bin/korvid \
+         /usr/share/man/man1/korvid.1.gz \
          /usr/share/applications/korvid-manager.desktop \
          /usr/share/icons/hicolor/scalable/apps/korvid-manager.svg \
          /usr/share/icons/hicolor/48x48/apps/korvid-manager.png \
@@ -57,6 +59,10 @@ for part in '^\.TH KORVID-MANAGER 1' 'dev' 'help' 'version' KORVID_DRIVE_ROOTS K
             KORVID_DISCDB_SERVER KORVID_UPDATE_KEY; do
   grep -q -- "$part" "$work/manpage" || { echo "manual page lacks $part"; exit 1; }
 done
+# The command-line program, without a display, and its manual page.
+zcat "$work/root/usr/share/man/man1/korvid.1.gz" | grep -q '^\.TH KORVID 1' || { echo "korvid.1 missing"; exit 1; }
+cli_version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$work/root/usr/bin/korvid" --version)
+[ "$cli_version" = "korvid v$(dpkg-deb -f "$deb" Version)" ] || { echo "korvid --version: $cli_version"; exit 1; }
 program="$work/root/usr/bin/korvid-manager"
 env -u DISPLAY -u WAYLAND_DISPLAY "$program" --help >"$work/help" 2>&1 || { echo "--help failed:"; cat "$work/help"; exit 1; }
 grep -q KORVID_UPDATE_KEY "$work/help" || { echo "--help lacks the environment:"; cat "$work/help"; exit 1; }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "FuzzTarget.h"
-#include "app/Config.h"
+#include "services/Config.h"
 #include "vek/streams/StreamHelpers.h"
 #include "vek/streams/VekMemoryStream.h"
 

@@ -564,6 +564,8 @@ protected:
     std::map<std::string, std::string> Snapshot() {
         std::map<std::string, std::string> files;
         for (auto& e : std::filesystem::recursive_directory_iterator(h.dir.file("drives/old"))) {
+            // The drive's lock (DriveLock) stays on the drive once taken.
+            if (e.path().filename().string().rfind(".korvid-lock", 0) == 0) continue;
             files[e.path().string()] = e.is_regular_file() ? ReadFileBytes(e.path().string()) : "/";
         }
         return files;

@@ -7,6 +7,7 @@
 #include "DiscImageFixtures.h"
 #include "WorkerFixture.h"
 #include "support/Matchers.h"
+#include "updater/DriveLock.h"
 
 namespace {
 
@@ -129,6 +130,24 @@ TEST_F(WorkerPolicyTest, HeldDriveIsNeitherSavedNorScanned) {
     EditPolicy(again);
     worker->SavePolicy(again.policy, Root("d"));
     EXPECT_EQ(PolicyFile("d"), again.policy->SerializeToJson());
+}
+
+// Another program (the command-line korvid) holds the drive's lock: the
+// save is refused with its name and the file stays as it was.
+TEST_F(WorkerPolicyTest, DriveLockedByAnotherProgramIsNotSaved) {
+    const DriveInfo drive = StartWithEditedDrive();
+    const std::string before = PolicyFile("d");
+    DriveLock::SetHolderName("korvid");
+    DriveLock other;
+    ASSERT_EQ(other.Take(Root("d")), DriveLock::Result::Taken);
+    DriveLock::SetHolderName(DriveLock::kDefaultHolder);
+
+    EXPECT_THROW_MSG(worker->SavePolicy(drive.policy, Root("d")),
+                     "The Korvid drive is in use by korvid.  Try again once it has finished.");
+    EXPECT_EQ(PolicyFile("d"), before);
+    other.Release();
+    worker->SavePolicy(drive.policy, Root("d"));
+    EXPECT_EQ(PolicyFile("d"), drive.policy->SerializeToJson());
 }
 
 TEST_F(WorkerPolicyTest, SaveForAnUnknownOrUnpluggedDriveThrows) {

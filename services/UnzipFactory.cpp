@@ -1,6 +1,6 @@
-#include "app/UnzipFactory.h"
+#include "services/UnzipFactory.h"
 
-#include "app/Unzip.h"
+#include "services/Unzip.h"
 
 std::shared_ptr<IUnzipFactory> UnzipFactory::CreateInstance() {
     return std::shared_ptr<IUnzipFactory>(new UnzipFactory(), VekDeleter::deleter());

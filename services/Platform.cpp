@@ -1,4 +1,4 @@
-#include "app/Platform.h"
+#include "services/Platform.h"
 
 std::shared_ptr<IPlatform> Platform::CreateInstance() {
     return std::shared_ptr<IPlatform>(new Platform(), VekDeleter::deleter());

@@ -1,4 +1,4 @@
-#include "app/Timer.h"
+#include "services/Timer.h"
 
 #include "vek/threads/VekTimerUtil.h"
 

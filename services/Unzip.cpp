@@ -1,4 +1,4 @@
-#include "app/Unzip.h"
+#include "services/Unzip.h"
 
 #include "vek/zip/VekUnzipFactory.h"
 

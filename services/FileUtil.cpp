@@ -1,6 +1,6 @@
-#include "app/FileUtil.h"
+#include "services/FileUtil.h"
 
-#include "app/CacheDir.h"
+#include "services/CacheDir.h"
 #include "vek/streams/StreamHelpers.h"
 #include "vek/files/VekFileIO.h"
 #include "vek/streams/VekFileStreamFactory.h"

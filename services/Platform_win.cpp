@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "app/Platform.h"
+#include "services/Platform.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/CacheDir.h"
+#include "services/CacheDir.h"
 
 #include <stdexcept>
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "app/Platform.h"
+#include "services/Platform.h"
 #include "vek/text/vekm_utf8.h"
 
 namespace {
