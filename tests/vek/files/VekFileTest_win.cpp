@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "OpenFile.h"
 #include "support/TempDir.h"
 #include "vek/files/VekFileFinderFactory.h"
 #include "vek/files/vek_file.h"
@@ -25,16 +26,12 @@
 
 namespace {
 
+using korvid_test::Io;
 using korvid_test::PathExists;
 using korvid_test::ReadFileBytes;
 using korvid_test::TempDir;
 
 std::wstring Wide(const std::string& utf8) { return vekm::str_conv(utf8); }
-
-struct IoCloser {
-    void operator()(vek_io* io) const { vek_close(io); }
-};
-using Io = std::unique_ptr<vek_io, IoCloser>;
 
 // The system's share modes, not advisory locks: a reader lets other readers
 // in and keeps writers out, and a writer, which shares reading only, keeps

@@ -13,6 +13,7 @@
 
 #include "support/Matchers.h"
 #include "support/TempDir.h"
+#include "UnzipTestData.h"
 #include "support/ZipFixture.h"
 #include "vek/streams/VekFileStreamFactory.h"
 #include "vek/zip/VekUnzip.h"
@@ -23,35 +24,8 @@
 
 namespace {
 
-using korvid_test::ListTree;
-using korvid_test::MakeZipCommand;
-using korvid_test::MakeZipPython;
-using korvid_test::PathExists;
-using korvid_test::ReadFileBytes;
-using korvid_test::ZipMember;
+using namespace korvid_test;
 namespace fs = std::filesystem;
-
-std::wstring W(const std::string& s) { return vekm::str_conv(s); }
-
-std::string AsString(const vek_buf& b) { return std::string(reinterpret_cast<const char*>(b.data_const()), b.size()); }
-
-// Compressible but not trivial, and larger than one 100000-byte block.
-std::string BigData(size_t size) {
-    std::string s;
-    for (uint32_t i = 0; s.size() < size; ++i) s += "record " + std::to_string(i * 2654435761u) + "\n";
-    s.resize(size);
-    return s;
-}
-
-// A 300-byte member name: longer than minizip's own lookup buffer, well
-// within the 511 bytes that every path here reads.
-const std::string kLongName = "long/" + std::string(150, 'n') + "/" + std::string(140, 'm') + ".txt";
-
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 uint32_t Le(const std::string& z, size_t at, int bytes) {
     uint32_t v = 0;
