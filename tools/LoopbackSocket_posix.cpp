@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
-#include <utility>
 
 namespace {
 
@@ -25,18 +24,6 @@ bool Address(const std::string& text, uint16_t port, sockaddr_in* out) {
 LoopbackSocket::LoopbackSocket(Type type) {
     handle_ = socket(AF_INET, (type == kStream ? SOCK_STREAM : SOCK_DGRAM) | SOCK_CLOEXEC, 0);
     if (handle_ < 0) throw std::runtime_error("socket: " + LastError());
-}
-
-LoopbackSocket::~LoopbackSocket() { Close(); }
-
-LoopbackSocket::LoopbackSocket(LoopbackSocket&& other) noexcept : handle_(std::exchange(other.handle_, kNone)) {}
-
-LoopbackSocket& LoopbackSocket::operator=(LoopbackSocket&& other) noexcept {
-    if (this != &other) {
-        Close();
-        handle_ = std::exchange(other.handle_, kNone);
-    }
-    return *this;
 }
 
 void LoopbackSocket::Close() {

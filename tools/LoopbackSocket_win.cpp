@@ -4,7 +4,6 @@
 #include <ws2tcpip.h>
 
 #include <stdexcept>
-#include <utility>
 
 #include "tools/LoopbackSocket.h"
 
@@ -40,18 +39,6 @@ LoopbackSocket::LoopbackSocket(Type type) {
     // an exclusive bind makes a held port held, as on Linux.
     BOOL exclusive = TRUE;
     setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive), sizeof exclusive);
-}
-
-LoopbackSocket::~LoopbackSocket() { Close(); }
-
-LoopbackSocket::LoopbackSocket(LoopbackSocket&& other) noexcept : handle_(std::exchange(other.handle_, kNone)) {}
-
-LoopbackSocket& LoopbackSocket::operator=(LoopbackSocket&& other) noexcept {
-    if (this != &other) {
-        Close();
-        handle_ = std::exchange(other.handle_, kNone);
-    }
-    return *this;
 }
 
 void LoopbackSocket::Close() {

@@ -19,12 +19,7 @@
 
 namespace {
 
-using korvid_test::Io;
-using korvid_test::PathExists;
-using korvid_test::PositionOf;
-using korvid_test::ReadFileBytes;
-using korvid_test::SizeOf;
-using korvid_test::TempDir;
+using namespace korvid_test;
 namespace fs = std::filesystem;
 
 std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }

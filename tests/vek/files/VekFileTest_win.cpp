@@ -26,10 +26,7 @@
 
 namespace {
 
-using korvid_test::Io;
-using korvid_test::PathExists;
-using korvid_test::ReadFileBytes;
-using korvid_test::TempDir;
+using namespace korvid_test;
 
 std::wstring Wide(const std::string& utf8) { return vekm::str_conv(utf8); }
 

@@ -1,7 +1,14 @@
 #pragma once
-// What the zip tests of every platform put into their archives and read back.
+// What the zip tests of every platform put into their archives and read back,
+// and the folder they make them in.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+#include "support/ZipFixture.h"
 
 #include "vek/base/vek_buf.h"
 #include "vek/text/vekm_utf8.h"
@@ -31,5 +38,23 @@ inline std::string Upper(std::string s) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return s;
 }
+
+// Archives written by Python's zipfile into a temporary folder.
+class UnzipFixture : public ::testing::Test {
+protected:
+    std::string Zip(const std::string& name, const std::vector<ZipMember>& members) {
+        std::string path = dir_.file(name);
+        MakeZipPython(path, members);
+        return path;
+    }
+
+    // Offset of the first member's data, from its local header.
+    static size_t FirstDataOffset(const std::string& zip) {
+        auto le16 = [&](size_t at) { return size_t(uint8_t(zip[at])) | size_t(uint8_t(zip[at + 1])) << 8; };
+        return 30 + le16(26) + le16(28);
+    }
+
+    TempDir dir_;
+};
 
 }  // namespace korvid_test

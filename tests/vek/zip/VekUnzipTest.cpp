@@ -48,22 +48,7 @@ void AddToZip64UncompressedSize(std::string& zip, uint64_t more) {
     for (int i = 0; i < 8; ++i) zip[extra + 4 + i] = static_cast<char>(size >> (8 * i));
 }
 
-class VekUnzipTest : public ::testing::Test {
-protected:
-    std::string Zip(const std::string& name, const std::vector<ZipMember>& members) {
-        std::string path = dir_.file(name);
-        MakeZipPython(path, members);
-        return path;
-    }
-
-    // Offset of the first member's data, from its local header.
-    static size_t FirstDataOffset(const std::string& zip) {
-        auto le16 = [&](size_t at) { return size_t(uint8_t(zip[at])) | size_t(uint8_t(zip[at + 1])) << 8; };
-        return 30 + le16(26) + le16(28);
-    }
-
-    korvid_test::TempDir dir_;
-};
+class VekUnzipTest : public korvid_test::UnzipFixture {};
 
 TEST_F(VekUnzipTest, OpeningSomethingThatIsNoArchiveFails) {
     std::string text = dir_.write("notes.txt", "this is not a zip archive\n");

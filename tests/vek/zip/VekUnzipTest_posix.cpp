@@ -35,22 +35,7 @@ mode_t ExecBits(const std::string& path) { return Mode(path) & 0111; }
 
 // A suite name of its own: gtest refuses one suite made of two fixture
 // classes, and VekUnzipTest.cpp has its own VekUnzipTest.
-class VekUnzipPosixTest : public ::testing::Test {
-protected:
-    std::string Zip(const std::string& name, const std::vector<ZipMember>& members) {
-        std::string path = dir_.file(name);
-        MakeZipPython(path, members);
-        return path;
-    }
-
-    // Offset of the first member's data, from its local header.
-    static size_t FirstDataOffset(const std::string& zip) {
-        auto le16 = [&](size_t at) { return size_t(uint8_t(zip[at])) | size_t(uint8_t(zip[at + 1])) << 8; };
-        return 30 + le16(26) + le16(28);
-    }
-
-    korvid_test::TempDir dir_;
-};
+class VekUnzipPosixTest : public korvid_test::UnzipFixture {};
 
 // Restores the open-file limit when the test ends.
 class OpenFileLimit {
