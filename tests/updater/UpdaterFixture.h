@@ -25,6 +25,7 @@
 #include "contracts/IUnzipFactory.h"
 #include "support/LocalHttpServer.h"
 #include "support/TempDir.h"
+#include "support/WideText.h"
 #include "support/ZipFixture.h"
 #include "contracts/ICtrlFile.h"
 #include "updater/IDownloaderFactory.h"
@@ -54,8 +55,6 @@
 #include "support/RealFileUtil.h"
 
 namespace korvid_test {
-
-inline std::wstring W(const std::string& s) { return vekm::FromUTF8ExW(s); }
 
 using FakeConfig = korvid_test::MemoryConfig;
 

@@ -18,6 +18,7 @@
 
 #include "OpenFile.h"
 #include "support/TempDir.h"
+#include "support/WideText.h"
 #include "vek/files/VekFileFinderFactory.h"
 #include "vek/files/vek_file.h"
 #include "vek/files/vek_private_file.h"
@@ -27,8 +28,6 @@
 namespace {
 
 using namespace korvid_test;
-
-std::wstring Wide(const std::string& utf8) { return vekm::str_conv(utf8); }
 
 // The system's share modes, not advisory locks: a reader lets other readers
 // in and keeps writers out, and a writer, which shares reading only, keeps

@@ -8,14 +8,13 @@
 #include <vector>
 
 #include "support/TempDir.h"
+#include "support/WideText.h"
 #include "support/ZipFixture.h"
 
 #include "vek/base/vek_buf.h"
 #include "vek/text/vekm_utf8.h"
 
 namespace korvid_test {
-
-inline std::wstring W(const std::string& s) { return vekm::str_conv(s); }
 
 inline std::string AsString(const vek_buf& b) {
     return std::string(reinterpret_cast<const char*>(b.data_const()), b.size());

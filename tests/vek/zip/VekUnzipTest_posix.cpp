@@ -78,9 +78,9 @@ TEST_F(VekUnzipPosixTest, ExtractionMatchesUnzipForArchivesOfTheZipCommand) {
         std::string ours = dir_.file(std::string("ours-") + c.name);
         std::string theirs = dir_.file(std::string("theirs-") + c.name);
 
-        auto zip = VekUnzip::CreateInstance(W(archive));
+        auto zip = VekUnzip::CreateInstance(Wide(archive));
         EXPECT_NO_THROW(zip->TestAll(nullptr));
-        zip->ExtractAll(W(ours), nullptr);
+        zip->ExtractAll(Wide(ours), nullptr);
         ASSERT_EQ(0u, korvid_test::UnzipCommand(archive, theirs));
         EXPECT_EQ(ListTree(theirs), ListTree(ours));
         EXPECT_EQ(ListTree(dir_.file("src")), ListTree(ours));
@@ -119,7 +119,7 @@ TEST_F(VekUnzipPosixTest, UnwritableTargetStopsBeforeAnyFileIsTruncated) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.member);
         std::string path = Zip("u" + std::to_string(n++) + ".zip", {{"keep.txt", "new"}, {c.member, "x"}});
-        EXPECT_THROW_MSG(VekUnzip::CreateInstance(W(path))->ExtractAll(W(out), nullptr), c.message);
+        EXPECT_THROW_MSG(VekUnzip::CreateInstance(Wide(path))->ExtractAll(Wide(out), nullptr), c.message);
         EXPECT_EQ("old", ReadFileBytes(out + "/keep.txt"));
         EXPECT_EQ("old", ReadFileBytes(out + "/held.txt"));
     }
@@ -147,7 +147,7 @@ TEST_F(VekUnzipPosixTest, LinksInTheTargetAreNeverFollowed) {
     for (const auto& name : names) {
         SCOPED_TRACE(name);
         std::string path = Zip("link" + std::to_string(n++) + ".zip", {{"first.txt", "new"}, {name, "evil"}});
-        EXPECT_THROW_MSG(VekUnzip::CreateInstance(W(path))->ExtractAll(W(out), nullptr),
+        EXPECT_THROW_MSG(VekUnzip::CreateInstance(Wide(path))->ExtractAll(Wide(out), nullptr),
                          "Link in the way of filename inside .zip file: " + name);
         EXPECT_EQ("old", ReadFileBytes(out + "/first.txt"));
         EXPECT_EQ("keep", ReadFileBytes(outside + "/secret.bin"));
@@ -169,9 +169,9 @@ TEST_F(VekUnzipPosixTest, MoreFilesThanTheOpenFileLimitAllows) {
     std::string out = dir_.file("out");
     {
         OpenFileLimit limit(64);
-        auto zip = VekUnzip::CreateInstance(W(path));
-        EXPECT_NO_THROW(zip->ExtractAll(W(out), nullptr));
-        EXPECT_NO_THROW(zip->ExtractAll(W(out), nullptr));
+        auto zip = VekUnzip::CreateInstance(Wide(path));
+        EXPECT_NO_THROW(zip->ExtractAll(Wide(out), nullptr));
+        EXPECT_NO_THROW(zip->ExtractAll(Wide(out), nullptr));
     }
     for (int i = 0; i < kFiles; ++i)
         ASSERT_EQ(std::to_string(i),
@@ -200,7 +200,7 @@ TEST_F(VekUnzipPosixTest, ExecutableBitsOfUnixArchivesAreKept) {
     // An executable already there, replaced by a member that is not.
     dir_.write("ours/plain.txt", "old");
     ASSERT_EQ(0, chmod((ours + "/plain.txt").c_str(), 0777));
-    VekUnzip::CreateInstance(W(archive))->ExtractAll(W(ours), nullptr);
+    VekUnzip::CreateInstance(Wide(archive))->ExtractAll(Wide(ours), nullptr);
     ASSERT_EQ(0u, korvid_test::UnzipCommand(archive, theirs));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,7 +216,7 @@ TEST_F(VekUnzipPosixTest, ExecutableBitsOfUnixArchivesAreKept) {
     special.unix_mode = 07777;
     folder.unix_mode = 07777;
     std::string odd = Zip("odd.zip", {dos, special, folder, {"folder/in.txt", "x"}});
-    VekUnzip::CreateInstance(W(odd))->ExtractAll(W(dir_.file("odd")), nullptr);
+    VekUnzip::CreateInstance(Wide(odd))->ExtractAll(Wide(dir_.file("odd")), nullptr);
     EXPECT_EQ(0644u & ~mask, Mode(dir_.file("odd/dos.exe")));
     EXPECT_EQ(0777u & ~mask, Mode(dir_.file("odd/special")));
     EXPECT_EQ(0644u & ~mask, Mode(dir_.file("odd/folder/in.txt")));
