@@ -42,8 +42,11 @@
 #include "vek/files/vek_file.h"
 #include "vek/text/vekm_utf8.h"
 #include "contracts/IWorker.h"
-#include "support/FakeDriveWorker.h"
+#include "support/FakeCtrlFile.h"
+#include "support/FakePlatform.h"
+#include "support/FakeWorker.h"
 #include "support/MemoryConfig.h"
+#include "support/RealFileUtil.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -103,38 +106,7 @@ void MakeLauncherTree(const fs::path& root, uint32_t mib) {
     }
 }
 
-class BenchCtrl : public ICtrlFile {
-public:
-    const CtrlFileUpdateSection* GetManagerUpdateSection(QualityEnum, PlatformEnum) const override { return &manager; }
-    const CtrlFileUpdateSection* GetLauncherUpdateSection(QualityEnum) const override { return &launcher; }
-    CtrlFileUpdateSection manager;
-    CtrlFileUpdateSection launcher;
-};
-
 using BenchConfig = korvid_test::MemoryConfig;
-
-class BenchFiles : public IFileUtil {
-public:
-    std::shared_ptr<IBlockingStream> Create(const std::wstring& path) override {
-        if (vek_file_exists(path)) vek_delete(path);
-        return VekFileStreamFactory::CreateInstance(path, VEK_OPEN_READWRITE);
-    }
-    std::shared_ptr<IBlockingStream> Open(const std::wstring& path) override {
-        return VekFileStreamFactory::CreateInstance(path, VEK_OPEN_READ);
-    }
-    std::string ReadFile(const std::wstring& path) override { return StreamHelpers::StreamToString(Open(path).get()); }
-    void Delete(const std::wstring& path) override { vek_delete(path); }
-    bool FileExists(const std::wstring& path) override { return vek_file_exists(path); }
-    std::wstring GetCurrentDir() override { return cache; }
-    std::wstring GetCacheDir() override { return cache; }
-    std::wstring cache;
-};
-
-class LinuxPlatform : public IPlatform {
-public:
-    PlatformEnum GetPlatform() override { return PLATFORM_LINUX_X86; }
-    bool CanReplaceProgramIn(const std::wstring&) override { return true; }
-};
 
 struct Round {
     double longestTickMs = 0;
@@ -150,17 +122,23 @@ Round UpdateDrive(const fs::path& cache, const fs::path& drive, const std::strin
     std::ofstream(drive / "korvid" / "manifest.json.txt")
         << "{\n\t\"version\": {\n\t\t\"major\": 2,\n\t\t\"minor\": 0,\n\t\t\"build\": 0\n\t}\n}";
 
-    BenchCtrl ctrl;
-    ctrl.manager.major = 1;
-    ctrl.manager.build = 25;
-    ctrl.launcher.major = 3;
-    ctrl.launcher.url = "http://127.0.0.1:9/files/launcher.zip";
-    korvid_test::FakeDriveWorker worker;
+    // The running manager is the published one; the archive in the cache
+    // folder is the current launcher.
+    CtrlFileUpdateSection manager;
+    manager.major = 1;
+    manager.build = 25;
+    CtrlFileUpdateSection launcher;
+    launcher.major = 3;
+    launcher.url = "http://127.0.0.1:9/files/launcher.zip";
+    launcher.sha512 = digest;
+    korvid_test::FakeCtrlFile ctrl;
+    ctrl.SetEverywhere(manager, launcher);
+    korvid_test::FakeWorker worker;
     worker.ctrl = &ctrl;
     BenchConfig config;
-    BenchFiles files;
-    files.cache = vekm::FromUTF8ExW(cache.string());
-    LinuxPlatform platform;
+    korvid_test::RealFileUtil files(vekm::FromUTF8ExW(cache.string()));
+    files.currentDir = files.cacheDir;
+    korvid_test::FakePlatform platform;
     auto timer = Timer::CreateInstance();
     auto unzip = UnzipFactory::CreateInstance();
     auto manifests = ManifestFactory::CreateInstance();
@@ -169,8 +147,6 @@ Round UpdateDrive(const fs::path& cache, const fs::path& drive, const std::strin
     auto state = UpdaterState::CreateInstance();
     auto util =
         UpdaterUtil::CreateInstance(&worker, manifests.get(), unzip.get(), &platform, &files, state.get(), &config);
-    // The archive in the cache folder is the current launcher.
-    ctrl.launcher.sha512 = digest;
     auto helper = UpdaterUtilHelper::CreateInstance(timer.get(), util.get(), &worker);
     auto injected = UpdaterInjected::CreateInstance(&config, &worker, version.get(), util.get(), helper.get(),
                                                     downloads.get(), &files, &platform, state.get());
@@ -229,8 +205,7 @@ int main(int argc, char** argv) {
         std::string digest;
         {
             BenchConfig config;
-            BenchFiles files;
-            files.cache = vekm::FromUTF8ExW((base / "cache").string());
+            korvid_test::RealFileUtil files(vekm::FromUTF8ExW((base / "cache").string()));
             digest = UpdaterUtil::CreateInstance(nullptr, nullptr, nullptr, nullptr, &files, nullptr, &config)
                          ->ComputeSHA512String(vekm::FromUTF8ExW(archive.string()));
         }

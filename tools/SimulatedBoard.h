@@ -7,8 +7,9 @@
 //
 // Driven step by step by its owner (the korvid-board-sim program, the tests,
 // the benchmark), so that each can say exactly when a board announces, takes
-// a link, sends which bytes and drops the link. Plain POSIX sockets: the
-// board is independent of the manager's own network code that it exercises.
+// a link, sends which bytes and drops the link. Its sockets
+// (tools/LoopbackSocket.h) are independent of the manager's own network code
+// that it exercises.
 //
 // Nothing leaves the machine: the board's own address and the destination of
 // its announcements must both be in 127.0.0.0/8, or the constructor throws.
@@ -16,6 +17,8 @@
 // made or bound; the steps report by their result. One thread at a time.
 #include <cstdint>
 #include <string>
+
+#include "tools/LoopbackSocket.h"
 
 class SimulatedBoard {
 public:
@@ -37,7 +40,7 @@ public:
     // Takes a pending link, waiting at most timeoutMs; a link taken before is
     // closed first. False when none came.
     bool Accept(int timeoutMs);
-    bool Linked() const { return link_ >= 0; }
+    bool Linked() const { return link_.IsOpen(); }
     // Sends all of bytes on the link; false (and the link closed) when the
     // viewer has gone or there is no link.
     bool Send(const std::string& bytes);
@@ -54,11 +57,10 @@ public:
 
 private:
     std::string address_;
-    uint32_t addressNetwork_ = 0;
     uint16_t linkPort_ = 0;
-    int announcer_ = -1;
-    int listener_ = -1;
-    int link_ = -1;
-    uint32_t announceToNetwork_ = 0;
+    LoopbackSocket announcer_;
+    LoopbackSocket listener_;
+    LoopbackSocket link_;
+    std::string announceTo_;
     uint16_t announcePort_ = 0;
 };

@@ -42,11 +42,11 @@ MainFrame::MainFrame(IManager* manager, IUpdater* updater, IUpdateDrawer* drawer
       drawer_(drawer),
       worker_(worker),
       version_(version),
-      errorDrawer_({m_errorDrawer, m_errorExpandBitmap, m_errorTitle, m_errorText, m_rightSizer}, worker),
+      errorDrawer_({m_errorDrawer, m_errorExpandBitmap, m_errorTitle, m_errorText, m_rightSizer}),
       updateDrawerView_({m_updateDrawer, m_updateExpandBitmap, m_updateText, m_updateAllButton, m_installPanel,
                          m_installGauge, m_rightSizer},
                         drawer),
-      statusLine_({m_statusPanel, m_statusText, m_frameSizer}, updater, worker),
+      statusLine_({m_statusPanel, m_statusText, m_frameSizer}),
       sideBar_(
           {m_sideBar, m_sideBarSizer}, manager, worker, [this](wxMouseEvent& event) { OnSidebarLeftClick(event); },
           [this](const std::wstring& root) { OnEjectDrive(root); }),
@@ -158,7 +158,7 @@ void MainFrame::PollingPass() {
     });
     const uint32_t driveChecksum = manager_->GetDriveInfoChecksum();
     const uint32_t boardChecksum = manager_->GetKorvidIpInfoChecksum();
-    errorDrawer_.Poll();
+    errorDrawer_.Poll(worker_->GetErrorLog());
     ApplySelection(driveChecksum ^ boardChecksum);
     if (discTable_.IsStale()) {
         InitListCtrl(config_->GetShowAdvanced());
@@ -212,6 +212,21 @@ void MainFrame::ApplyMenuState() {
         m_menubar->Enable(kMenuOpenDiscFolder, enabled);
         openMenuEnabled_ = enabled;
     }
+}
+
+void MainFrame::RefreshStatusBar() {
+    if (!updater_) {
+        statusLine_.Hide();
+        return;
+    }
+    StatusLine::Facts facts;
+    facts.launcher = updater_->GetUpdateStatus(UPDATE_PACKAGE_LAUNCHER);
+    facts.idsLoaded = worker_->DiscAndPlayerIDsSuccessfullyLoaded();
+    facts.controlFileLoaded = worker_->GetCtrlFileInstance() != nullptr;
+    // The drive map is copied only where the word depends on it.
+    const bool upToDate = facts.launcher == UPDATE_STATUS_UNAVAILABLE || facts.launcher == UPDATE_STATUS_INSTALLED;
+    facts.drivesFound = upToDate && facts.idsLoaded && !worker_->EnumerateKorvidDriveInfo().empty();
+    statusLine_.Show(facts);
 }
 
 // The log of a board that is no longer shown would otherwise be lost to the

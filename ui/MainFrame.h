@@ -84,7 +84,7 @@ protected:
     // Redraws of one area each, from the models.
     void RefreshErrorDrawer() { errorDrawer_.Refresh(); }
     void RefreshUpdateDrawer() { updateDrawerView_.Refresh(); }
-    void RefreshStatusBar() { statusLine_.Refresh(); }
+    void RefreshStatusBar();
     void UpdateInstallGauge() { updateDrawerView_.UpdateInstallGauge(); }
     void RefreshSideBar();
     void RefreshDevice() { boardLog_.Refresh(); }

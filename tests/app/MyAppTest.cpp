@@ -19,6 +19,7 @@
 #include "contracts/IPlatform.h"
 #include "app/MyApp.h"
 #include "support/EnvGuard.h"
+#include "support/FakeUpdater.h"
 #include "support/TempDir.h"
 #include "updater/IUpdater.h"
 #include "updater/IUpdaterState.h"
@@ -36,48 +37,18 @@ using korvid_test::ReadFileBytes;
 // What an updater saw of the application at exit.
 struct ExitRecord {
     std::vector<std::string> events;
-    std::list<std::wstring> relaunchArgs;
     std::string settingsAtExit;
     bool servicesAnswered = false;
 };
 
-// Stands in for the updater: up to date, and at exit it notes what it finds,
-// asks each of its services something, and then does what the test says.
-class ExitProbeUpdater : public IUpdater {
-public:
-    ExitProbeUpdater(UpdaterInjected* services, ExitRecord* record, std::string settingsPath,
-                     std::function<void()> atExit)
-        : services_(services), record_(record), settingsPath_(std::move(settingsPath)), atExit_(std::move(atExit)) {}
-    ~ExitProbeUpdater() override { record_->events.push_back("updater released"); }
-
-    void Think() override {}
-    UpdateStatus GetUpdateStatus(UpdatePackage) override { return UPDATE_STATUS_UNAVAILABLE; }
-    std::list<std::string> GetUpdatesDescription() override { return {}; }
-    void BeginInstallingAllUpdates() override {}
-    double GetUpdateInstallProgress(UpdatePackage) override { return 0; }
-    bool IsDriveUpdateAvailable() override { return false; }
-    void SetRelaunchArgs(const std::list<std::wstring>& args) override { record_->relaunchArgs = args; }
-    void CancelInstalls() override {}
-    std::list<std::wstring> TakeUpdatedDrives() override { return {}; }
-    void OnProgramExit() override {
-        record_->events.push_back("exit");
-        if (PathExists(settingsPath_)) record_->settingsAtExit = ReadFileBytes(settingsPath_);
-        UpdaterInjected& s = *services_;
-        s.worker->EnumerateKorvidDriveRootPaths();
-        s.helper->GetKorvidDrivePathsThatNeedUpdate();
-        record_->servicesAnswered = s.config->GetQuality() == QUALITY_DEV && s.version->GetString() == "v1.0.25" &&
-                                    s.platform->GetPlatform() == PLATFORM_LINUX_X86 &&
-                                    !s.fileUtil->GetCurrentDir().empty() && !s.state->AnyDownloadOrInstallIsActive() &&
-                                    s.util != nullptr && s.downloaderFactory != nullptr;
-        if (atExit_) atExit_();
-    }
-
-private:
-    UpdaterInjected* services_;
-    ExitRecord* record_;
-    std::string settingsPath_;
-    std::function<void()> atExit_;
-};
+// Asks each of the updater's services something, as an updater at exit would.
+bool ServicesAnswer(UpdaterInjected& s) {
+    s.worker->EnumerateKorvidDriveRootPaths();
+    s.helper->GetKorvidDrivePathsThatNeedUpdate();
+    return s.config->GetQuality() == QUALITY_DEV && s.version->GetString() == "v1.0.25" &&
+           s.platform->GetPlatform() == PLATFORM_LINUX_X86 && !s.fileUtil->GetCurrentDir().empty() &&
+           !s.state->AnyDownloadOrInstallIsActive() && s.util != nullptr && s.downloaderFactory != nullptr;
+}
 
 // The real application, except that message boxes are recorded instead of
 // waiting to be dismissed, and a test may put in an updater of its own.
@@ -235,19 +206,33 @@ protected:
     // atExit inside its exit hook.
     bool StartWithProbe(std::function<void()> atExit = nullptr) {
         makeUpdater_ = [this, atExit](UpdaterInjected* services) {
-            return std::make_shared<ExitProbeUpdater>(services, &record_, SettingsPath(), atExit);
+            // Up to date; at exit it notes what it finds, then does what the
+            // test says.
+            auto updater = std::make_shared<korvid_test::FakeUpdater>();
+            updater->launcher = UPDATE_STATUS_UNAVAILABLE;
+            updater->atExit = [this, services, atExit] {
+                record_.events.push_back("exit");
+                if (PathExists(SettingsPath())) record_.settingsAtExit = ReadFileBytes(SettingsPath());
+                record_.servicesAnswered = ServicesAnswer(*services);
+                if (atExit) atExit();
+            };
+            updater->atRelease = [this] { record_.events.push_back("updater released"); };
+            updater_ = updater.get();
+            return updater;
         };
         return Start({"-d"});
     }
 
     ExitRecord record_;
+    // Owned by the application.
+    korvid_test::FakeUpdater* updater_ = nullptr;
 };
 
 // The settings are on disk before the update is handed over, and every
 // service the updater was given still answers then; the updater goes after.
 TEST_F(MyAppExitTest, TheUpdateIsHandedOverAfterSavingAndBeforeAnyRelease) {
     ASSERT_TRUE(StartWithProbe());
-    EXPECT_EQ(record_.relaunchArgs, std::list<std::wstring>{L"-d"});
+    EXPECT_EQ(updater_->relaunchArgs, std::list<std::wstring>{L"-d"});
     EXPECT_TRUE(record_.events.empty());
     Close();
     EXPECT_EQ(record_.events, (std::vector<std::string>{"exit", "updater released"}));

@@ -1,7 +1,8 @@
 #pragma once
-// Download targets for tests: a memory stream that remembers the size of
-// every write and can be told to refuse writes as a full disk would, and the
-// byte pattern the test HTTP server sends.
+// A memory stream for tests that remembers the size of every write and the
+// count of every read, and can be told to refuse writes as a full disk would
+// (a download target, a source read in blocks), and the byte pattern the test
+// HTTP server sends.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,7 +23,16 @@ inline std::string Pattern(size_t n) {
 
 class RecordingStream : public IBlockingStream {
 public:
-    uint32_t Read(void* destination, uint32_t length) override { return inner_->Read(destination, length); }
+    // Empty, or holding bytes from position 0.
+    RecordingStream() = default;
+    explicit RecordingStream(const std::string& bytes)
+        : inner_(VekMemStreamFactory::CreateInstance(bytes.data(), bytes.size())) {}
+
+    uint32_t Read(void* destination, uint32_t length) override {
+        const uint32_t got = inner_->Read(destination, length);
+        reads.push_back(got);
+        return got;
+    }
     uint32_t Write(const void* source, uint32_t length) override {
         if (full) return 0;
         writes.push_back(length);
@@ -41,6 +51,7 @@ public:
     }
 
     std::vector<uint32_t> writes;
+    std::vector<uint32_t> reads;
     bool full = false;
 
 private:

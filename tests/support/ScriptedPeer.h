@@ -3,10 +3,13 @@
 // test's own thread: it listens on an ephemeral port, accepts, and sends and
 // reads raw bytes when told to, so a test can put exactly the bytes it wants
 // on the wire (odd HTTP responses, a close in the middle of a body) and see
-// exactly what the client wrote. Plain POSIX sockets, independent of the
-// code under test. Failures to set up throw std::runtime_error.
+// exactly what the client wrote. Its sockets (tools/LoopbackSocket.h) are
+// independent of the code under test. Failures to set up throw
+// std::runtime_error.
 #include <cstdint>
 #include <string>
+
+#include "tools/LoopbackSocket.h"
 
 namespace korvid_test {
 
@@ -39,8 +42,8 @@ public:
     void CloseListener();
 
 private:
-    int listener_ = -1;
-    int conn_ = -1;
+    LoopbackSocket listener_;
+    LoopbackSocket conn_;
     uint16_t port_ = 0;
 };
 
@@ -49,13 +52,12 @@ private:
 class RefusingPort {
 public:
     RefusingPort();
-    ~RefusingPort();
     RefusingPort(const RefusingPort&) = delete;
     RefusingPort& operator=(const RefusingPort&) = delete;
     uint16_t port() const { return port_; }
 
 private:
-    int fd_ = -1;
+    LoopbackSocket socket_;
     uint16_t port_ = 0;
 };
 
@@ -66,16 +68,15 @@ private:
 class HeldUdpPort {
 public:
     explicit HeldUdpPort(uint16_t port = 0);
-    ~HeldUdpPort();
     HeldUdpPort(const HeldUdpPort&) = delete;
     HeldUdpPort& operator=(const HeldUdpPort&) = delete;
     uint16_t port() const { return port_; }
-    bool Held() const { return fd_ >= 0; }
+    bool Held() const { return socket_.IsOpen(); }
     // Lets the port go, for a test that wants a free port it knows.
     void Release();
 
 private:
-    int fd_ = -1;
+    LoopbackSocket socket_;
     uint16_t port_ = 0;
 };
 

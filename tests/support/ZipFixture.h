@@ -35,6 +35,11 @@ struct CommandResult {
 // its arguments that are Windows paths ("C:\...") given as Linux paths.
 CommandResult RunCommand(const std::vector<std::string>& arguments);
 
+// Runs the program as the system names it, without RunCommand's Windows
+// translation, collecting what it writes; `name` is the program in the
+// message of the std::runtime_error thrown when it cannot start.
+CommandResult RunProgram(const std::vector<std::string>& arguments, const std::string& name);
+
 // The full path of a tool of the machine the tests run on (python3, zip,
 // unzip); throws std::runtime_error when there is none.
 std::string HostToolPath(const std::string& tool);

@@ -3,34 +3,14 @@
 // UTF-8, to started.args beside itself, and ends. Where the old manager of
 // the test (relaunch_old_manager_win.cpp) ran before it, started.args begins
 // with a line saying whether that one had already ended: "after" or "before".
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#include <shellapi.h>
+#include "Utf8Args_win.h"
 
 #include <string>
-
-namespace {
-
-std::string Utf8(const wchar_t* text) {
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 1) return std::string();
-    std::string out(static_cast<size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], n, nullptr, nullptr);
-    out.resize(static_cast<size_t>(n - 1));
-    return out;
-}
-
-}  // namespace
+#include <vector>
 
 int main() {
-    int argc = 0;
-    wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
-    if (!argv) return 1;
+    std::vector<std::string> args;
+    if (!Utf8Args(&args)) return 1;
     wchar_t self[MAX_PATH] = {};
     const DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return 1;
@@ -41,8 +21,7 @@ int main() {
         const bool ended = ::GetFileAttributesW((folder + L"old-manager.exited").c_str()) != INVALID_FILE_ATTRIBUTES;
         lines += ended ? "after\n" : "before\n";
     }
-    for (int i = 1; i < argc; ++i) lines += Utf8(argv[i]) + "\n";
-    ::LocalFree(argv);
+    for (size_t i = 1; i < args.size(); ++i) lines += args[i] + "\n";
     const std::wstring path = folder + L"started.args";
     HANDLE out = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (out == INVALID_HANDLE_VALUE) return 1;

@@ -7,29 +7,13 @@
 //   sleep MS           sleeps MS milliseconds
 //   zeros N            writes N zero bytes to stdout
 // Arguments and output are UTF-8.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#include <shellapi.h>
+#include "Utf8Args_win.h"
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string Utf8(const wchar_t* text) {
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 1) return std::string();
-    std::string out(static_cast<size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], n, nullptr, nullptr);
-    out.resize(static_cast<size_t>(n - 1));
-    return out;
-}
 
 bool Put(DWORD which, const std::string& bytes) {
     const HANDLE h = ::GetStdHandle(which);
@@ -68,12 +52,8 @@ int Zeros(unsigned long long n) {
 }  // namespace
 
 int main() {
-    int argc = 0;
-    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
-    if (!wide) return 100;
     std::vector<std::string> args;
-    for (int i = 0; i < argc; ++i) args.push_back(Utf8(wide[i]));
-    ::LocalFree(wide);
+    if (!Utf8Args(&args)) return 100;
     if (args.size() < 2) return 100;
     const std::string& role = args[1];
     if (role == "args") {

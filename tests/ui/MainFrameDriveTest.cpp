@@ -17,7 +17,7 @@
 #include "vek/threads/VekTimerUtil.h"
 #include "vek/text/vekm_utf8.h"
 #include "worker/DiscImageFixtures.h"
-#include "worker/TestFileUtil.h"
+#include "support/RealFileUtil.h"
 #include "worker/Worker.h"
 
 namespace {
@@ -75,7 +75,7 @@ protected:
     }
 
     korvid_test::TempDir dir_;
-    korvid_test::TestFileUtil fileUtil_;
+    korvid_test::RealFileUtil fileUtil_;
     std::shared_ptr<IPolicyFactory> policyFactory_ = PolicyFactory::GetInstance();
     std::unique_ptr<korvid_test::EnvGuard> env_;
     std::shared_ptr<IWorker> realWorker_;

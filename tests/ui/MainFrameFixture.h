@@ -30,109 +30,13 @@
 #include "updater/Version.h"
 #include "contracts/IWorker.h"
 #include "worker/Manager.h"
+#include "support/FakeUpdater.h"
+#include "support/FakeWorker.h"
 #include "support/MemoryConfig.h"
 
 namespace korvid_test {
 
-class FakeWorker : public IWorker {
-public:
-    DriveInfoMap drives;
-    BoardAddressMap boards;
-    uint32_t boardChangeCount = 0;
-    bool idsLoaded = false;
-    std::list<std::string> pendingErrors;
-    std::vector<std::string> logged;
-    std::string boardText;
-    std::string saveError;
-    int errorLogReads = 0;
-
-    ICtrlFile* GetCtrlFileInstance() override { return nullptr; }
-    DriveRootSet EnumerateKorvidDriveRootPaths() override { return {}; }
-    void RefreshDrive(const std::wstring& root) override { refreshed.push_back(root); }
-    std::vector<std::wstring> refreshed;
-    DriveInfoMap EnumerateKorvidDriveInfo() override { return drives; }
-    // Drives the updater holds for an update.
-    std::set<std::wstring> reserved;
-    bool IsDriveReserved(const std::wstring& root) override { return reserved.count(root) != 0; }
-    void SavePolicy(std::shared_ptr<IPolicy> policy, const std::wstring& root) override {
-        if (!saveError.empty()) throw std::runtime_error(saveError);
-        drives.at(root).savedPolicyText = policy->SerializeToJson();
-    }
-    BoardAddressMap EnumerateKorvidIpAddresses() override { return boards; }
-    uint32_t GetKorvidIpAddressesChangeCount() override { return boardChangeCount; }
-    // Tests change the drives directly: every read counts as a change.
-    uint32_t GetKorvidDriveInfoChangeCount() override { return ++driveInfoReads_; }
-    uint32_t driveInfoReads_ = 0;
-    void AttachToKorvidDevice(const std::string&) override {}
-    std::string GetKorvidDeviceLog() override {
-        std::string text;
-        text.swap(boardText);
-        return text;
-    }
-    bool DiscAndPlayerIDsSuccessfullyLoaded() override { return idsLoaded; }
-    void LogError(const std::string& message) override {
-        logged.push_back(message);
-        pendingErrors.push_back(message);
-    }
-    std::list<std::string> GetErrorLog() override {
-        ++errorLogReads;
-        std::list<std::string> errors;
-        errors.swap(pendingErrors);
-        return errors;
-    }
-
-    // A drive whose policy names `startupDisc` and is saved as it stands.
-    void AddDrive(const std::wstring& root, const std::vector<std::pair<std::wstring, std::string>>& discs,
-                  const std::wstring& startupDisc = L"") {
-        DriveInfo drive;
-        drive.rootPath = root;
-        drive.policy = PolicyFactory::GetInstance()->CreateEmpty();
-        PolicyEntryMap entries;
-        for (const auto& disc : discs) {
-            drive.discImages.push_back(DiscInfo{disc.first, disc.second, {}});
-            entries[disc.first] = PolicyEntry{true, false};
-        }
-        drive.policy->SetAllEntries(entries);
-        drive.policy->SetDefaultImageName(startupDisc);
-        drive.savedPolicyText = drive.policy->SerializeToJson();
-        drives[root] = drive;
-    }
-    void AddBoard(const std::string& address) {
-        boards[address] = 0;
-        ++boardChangeCount;
-    }
-};
-
 using FakeConfig = korvid_test::MemoryConfig;
-
-// The updater as the window uses it: a status for the status line and a
-// count of the steps it was given.
-class FakeUpdater : public IUpdater {
-public:
-    UpdateStatus launcher = UPDATE_STATUS_CHECKING;
-    int thinks = 0;
-    std::string statusError;
-
-    void Think() override { ++thinks; }
-    UpdateStatus GetUpdateStatus(UpdatePackage package) override {
-        if (!statusError.empty()) throw std::runtime_error(statusError);
-        return package == UPDATE_PACKAGE_LAUNCHER ? launcher : UPDATE_STATUS_UNAVAILABLE;
-    }
-    std::list<std::string> GetUpdatesDescription() override { return {}; }
-    void BeginInstallingAllUpdates() override {}
-    double GetUpdateInstallProgress(UpdatePackage) override { return 0; }
-    bool IsDriveUpdateAvailable() override { return false; }
-    void SetRelaunchArgs(const std::list<std::wstring>&) override {}
-    void OnProgramExit() override {}
-    int cancels = 0;
-    void CancelInstalls() override { ++cancels; }
-    std::list<std::wstring> updatedDrives;
-    std::list<std::wstring> TakeUpdatedDrives() override {
-        std::list<std::wstring> drives;
-        drives.swap(updatedDrives);
-        return drives;
-    }
-};
 
 // The drawer model's answers as the test sets them, with the reads and the
 // user's actions counted. Hidden and idle until a test says otherwise.

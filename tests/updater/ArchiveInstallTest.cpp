@@ -129,8 +129,8 @@ protected:
 
     ArchiveInstall::Request Request() const {
         ArchiveInstall::Request r;
-        r.archivePath = W(archive);
-        r.folder = W(drive + "/");
+        r.archivePath = Wide(archive);
+        r.folder = Wide(drive + "/");
         r.manifestText = ManifestText(3, 0, 1);
         return r;
     }
@@ -164,7 +164,7 @@ TEST_F(ArchiveInstallTest, StoppedAtAnyPointLeavesTheDriveAsItWas) {
     {
         TempDir other;
         ArchiveInstall::Request r = Request();
-        r.folder = W(other.mkdir("drive"));
+        r.folder = Wide(other.mkdir("drive"));
         ArchiveInstall::Run(&unzip, r, counting);
     }
     ASSERT_GT(counting.asked, 12) << "members and blocks of both passes";
@@ -210,7 +210,7 @@ TEST_F(ArchiveInstallTest, RefusedMemberLeavesNothingOnTheDrive) {
         r.prepare();
         const auto before = Snapshot(drive);
         ArchiveInstall::Request request = Request();
-        request.archivePath = W(dir.write(std::string("refused-") + r.name + ".zip", ZipBytes(dir, r.members)));
+        request.archivePath = Wide(dir.write(std::string("refused-") + r.name + ".zip", ZipBytes(dir, r.members)));
         CountingControl control;
         EXPECT_THROW_MSG(ArchiveInstall::Run(&unzip, request, control), r.message);
         EXPECT_EQ(Snapshot(drive), before);
@@ -228,7 +228,7 @@ TEST_F(ArchiveInstallTest, StaleStagingFoldersAreRemoved) {
     dir.write("keep/precious.bin", "precious");
     fs::create_symlink(dir.file("keep"), drive + "/.korvid-staging-link");
     dir.write("drive/.korvid-other", "not ours");
-    ArchiveInstall::RemoveStale(W(drive + "/"));
+    ArchiveInstall::RemoveStale(Wide(drive + "/"));
     EXPECT_FALSE(HasStaging(drive));
     EXPECT_EQ(ReadFileBytes(dir.file("keep/precious.bin")), "precious");
     EXPECT_EQ(ReadFileBytes(drive + "/.korvid-other"), "not ours");
@@ -342,8 +342,8 @@ TEST_F(ArchiveInstallTest, AStagingFolderSwappedForALinkLeadsNowhere) {
 TEST_F(ArchiveInstallTest, FreshFolderHoldsTheArchiveAlone) {
     dir.write("cache/update_manager/stale-from-older-update", "old");
     ArchiveInstall::Request r;
-    r.archivePath = W(dir.write("manager.zip", ZipBytes(dir, {{"manager_vistaster.exe", "#!/bin/sh\n"}})));
-    r.folder = W(dir.file("cache/update_manager"));
+    r.archivePath = Wide(dir.write("manager.zip", ZipBytes(dir, {{"manager_vistaster.exe", "#!/bin/sh\n"}})));
+    r.folder = Wide(dir.file("cache/update_manager"));
     r.freshFolder = true;
     CountingControl control;
     ArchiveInstall::Run(&unzip, r, control);

@@ -12,38 +12,10 @@
 #include "contracts/IConfig.h"
 #include "updater/IUpdater.h"
 #include "updater/IUpdaterState.h"
+#include "support/FakeUpdater.h"
 #include "support/MemoryConfig.h"
 
 namespace {
-
-// Answers what the test sets and counts the update requests.
-class ScriptedUpdater : public IUpdater {
-public:
-    UpdateStatus manager = UPDATE_STATUS_CHECKING;
-    UpdateStatus launcher = UPDATE_STATUS_CHECKING;
-    bool driveUpdate = false;
-    std::list<std::string> description;
-    double progress = 0;
-    int beginCalls = 0;
-    int cancelCalls = 0;
-    std::vector<UpdatePackage> progressAsked;
-
-    void Think() override {}
-    UpdateStatus GetUpdateStatus(UpdatePackage package) override {
-        return package == UPDATE_PACKAGE_MANAGER ? manager : launcher;
-    }
-    std::list<std::string> GetUpdatesDescription() override { return description; }
-    void BeginInstallingAllUpdates() override { ++beginCalls; }
-    double GetUpdateInstallProgress(UpdatePackage package) override {
-        progressAsked.push_back(package);
-        return progress;
-    }
-    bool IsDriveUpdateAvailable() override { return driveUpdate; }
-    void SetRelaunchArgs(const std::list<std::wstring>&) override {}
-    void OnProgramExit() override {}
-    void CancelInstalls() override { ++cancelCalls; }
-    std::list<std::wstring> TakeUpdatedDrives() override { return {}; }
-};
 
 class ScriptedState : public IUpdaterState {
 public:
@@ -67,7 +39,10 @@ using ExpandedFlagConfig = korvid_test::MemoryConfig;
 
 class UpdateDrawerTest : public ::testing::Test {
 protected:
-    ScriptedUpdater updater_;
+    // Both packages are still being checked until a test says otherwise.
+    UpdateDrawerTest() { updater_.manager = UPDATE_STATUS_CHECKING; }
+
+    korvid_test::FakeUpdater updater_;
     ScriptedState state_;
     ExpandedFlagConfig config_;
     std::shared_ptr<IUpdateDrawer> drawer_ = UpdateDrawer::GetInstance(&updater_, &state_, &config_);
@@ -183,10 +158,10 @@ TEST_F(UpdateDrawerTest, UpdateButtonIsDisabledWhileAnythingIsRecorded) {
 TEST_F(UpdateDrawerTest, UpdateButtonStartsEveryUpdateAndCancelStopsThem) {
     drawer_->OnUpdateButtonClicked();
     EXPECT_EQ(updater_.beginCalls, 1);
-    EXPECT_EQ(updater_.cancelCalls, 0);
+    EXPECT_EQ(updater_.cancels, 0);
     drawer_->OnInstallCanceled();
     EXPECT_EQ(updater_.beginCalls, 1);
-    EXPECT_EQ(updater_.cancelCalls, 1);
+    EXPECT_EQ(updater_.cancels, 1);
 }
 
 // A drive update shows the install row (its gauge and "Cancel") too; the

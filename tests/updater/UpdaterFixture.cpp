@@ -24,8 +24,8 @@ std::string ManifestText(uint32_t major, uint32_t minor, uint32_t build) {
 
 UpdaterHarness::UpdaterHarness() {
     cache = dir.mkdir("cache");
-    files.cacheDir = W(cache);
-    files.currentDir = W(dir.mkdir("manager home"));
+    files.cacheDir = Wide(cache);
+    files.currentDir = Wide(dir.mkdir("manager home"));
     realDownloads = DownloaderFactory::CreateInstance();
     downloads.fallback = realDownloads.get();
     manifests = ManifestFactory::CreateInstance();
@@ -116,7 +116,7 @@ std::wstring UpdaterHarness::AddDrive(const std::string& name, int major, int mi
     dir.mkdir("drives/" + name + "/disc");
     dir.mkdir("drives/" + name + "/korvid");
     DriveInfo info;
-    info.rootPath = W(root + "/");
+    info.rootPath = Wide(root + "/");
     if (major >= 0) {
         std::string text = ManifestText(major, minor, build);
         dir.write("drives/" + name + "/korvid/manifest.json.txt", text);

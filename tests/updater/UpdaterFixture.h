@@ -25,6 +25,7 @@
 #include "contracts/IUnzipFactory.h"
 #include "support/LocalHttpServer.h"
 #include "support/TempDir.h"
+#include "support/WideText.h"
 #include "support/ZipFixture.h"
 #include "contracts/ICtrlFile.h"
 #include "updater/IDownloaderFactory.h"
@@ -46,82 +47,21 @@
 #include "vek/files/vek_file.h"
 #include "vek/text/vekm_utf8.h"
 #include "contracts/IWorker.h"
-#include "support/FakeDriveWorker.h"
+#include "support/FakeCtrlFile.h"
+#include "support/FakePlatform.h"
+#include "support/FakeWorker.h"
 #include "support/MemoryConfig.h"
+#include "support/ReaderUnzipFactory.h"
 #include "support/RealFileUtil.h"
 
 namespace korvid_test {
 
-inline std::wstring W(const std::string& s) { return vekm::FromUTF8ExW(s); }
-
-class FakeCtrlFile : public ICtrlFile {
-public:
-    const CtrlFileUpdateSection* GetManagerUpdateSection(QualityEnum quality, PlatformEnum platform) const override {
-        return &manager[quality][platform];
-    }
-    const CtrlFileUpdateSection* GetLauncherUpdateSection(QualityEnum quality) const override {
-        return &launcher[quality];
-    }
-
-    std::array<std::array<CtrlFileUpdateSection, 3>, 2> manager{};
-    std::array<CtrlFileUpdateSection, 2> launcher{};
-};
-
 using FakeConfig = korvid_test::MemoryConfig;
-
-// Real files; the cache folder and the current folder are given.
-class FolderFileUtil : public RealFileUtil {
-public:
-    std::wstring GetCurrentDir() override { return currentDir; }
-    std::wstring GetCacheDir() override { return cacheDir; }
-
-    std::wstring cacheDir;
-    std::wstring currentDir;
-};
-
-// Answers whether the program can be replaced as told, noting the folders
-// it was asked about.
-class LinuxPlatform : public IPlatform {
-public:
-    PlatformEnum GetPlatform() override { return PLATFORM_LINUX_X86; }
-    bool CanReplaceProgramIn(const std::wstring& folder) override {
-        asked.push_back(folder);
-        return replaceable;
-    }
-
-    bool replaceable = true;
-    std::vector<std::wstring> asked;
-};
 
 class ManualTimer : public ITimer {
 public:
     uint32_t GetTicksMs() override { return now; }
     uint32_t now = 1000000;
-};
-
-// The zip reader itself behind the factory interface the updater is given.
-class ReaderUnzipFactory : public IUnzipFactory {
-public:
-    std::shared_ptr<IUnzip> CreateUnzipInstance(const std::wstring& path) override {
-        return std::make_shared<Archive>(VekUnzipFactory::CreateInstance(path));
-    }
-
-private:
-    class Archive : public IUnzip {
-    public:
-        explicit Archive(std::shared_ptr<IVekUnzip> reader) : reader_(std::move(reader)) {}
-        vek_buf ReadFile(const std::string& name) override { return reader_->ReadFile(name); }
-        void TestAll(IVekZipNotify* notify) override { reader_->TestAll(notify); }
-        void ExtractAll(const std::wstring& folder, IVekZipNotify* notify) override {
-            reader_->ExtractAll(folder, notify);
-        }
-        void ExtractAllInto(vek_tree* folder, const std::wstring& name, IVekZipNotify* notify) override {
-            reader_->ExtractAllInto(folder, name, notify);
-        }
-
-    private:
-        std::shared_ptr<IVekUnzip> reader_;
-    };
 };
 
 // What a scripted download does, step by step: one step for the headers,
@@ -266,10 +206,10 @@ public:
     TempDir dir;
     std::string cache;
     FakeCtrlFile ctrl;
-    FakeDriveWorker worker;
+    FakeWorker worker;
     FakeConfig config;
-    FolderFileUtil files;
-    LinuxPlatform platform;
+    RealFileUtil files;
+    FakePlatform platform;
     ManualTimer timer;
     ReaderUnzipFactory unzip;
     RecordingDownloaderFactory downloads;

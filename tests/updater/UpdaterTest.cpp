@@ -142,7 +142,7 @@ TEST_F(UpdaterTest, UnreadableLauncherManifestIsMendedByDownloadingAgain) {
 
 TEST_F(UpdaterTest, LauncherFileThatCannotBeCreatedIsReportedOnce) {
     h.Describe(h.Launcher(), 3, 0, 1, launcherZip, kLauncherUrl);
-    h.files.cacheDir = W(h.dir.file("no-such-folder"));
+    h.files.cacheDir = Wide(h.dir.file("no-such-folder"));
     h.LoadCtrl();
     h.ThinkTimes(20);
     EXPECT_EQ(h.worker.errors, std::list<std::string>{"Error during Think() : Unable to create file: " +
@@ -172,8 +172,8 @@ TEST_F(UpdaterTest, UpdateWithAManagerUpdateDownloadsOnlyTheManager) {
     ASSERT_TRUE(h.ThinkUntil([&] { return h.state->FindDownload(UPDATE_PACKAGE_MANAGER) == nullptr; }));
     InstallState* install = h.state->FindInstall(L"");
     ASSERT_NE(install, nullptr);
-    EXPECT_EQ(install->archivePath, W(h.CachePath("manager-1.0.26.zip")));
-    EXPECT_EQ(install->targetFolder, W(h.cache + "/update_manager"));
+    EXPECT_EQ(install->archivePath, Wide(h.CachePath("manager-1.0.26.zip")));
+    EXPECT_EQ(install->targetFolder, Wide(h.cache + "/update_manager"));
     // The verified download became the install, which extracts on its own
     // thread while the ticks go on.
     ASSERT_TRUE(h.ThinkUntil([&] { return Status(UPDATE_PACKAGE_MANAGER) != UPDATE_STATUS_INSTALLING; }));
@@ -234,7 +234,7 @@ TEST_F(UpdaterTest, ProgressFollowsTheManagerWhileBothDownload) {
     h.state->DeleteDownload(UPDATE_PACKAGE_LAUNCHER);
     h.updater->BeginInstallingAllUpdates();
     DownloadState launcher;
-    launcher.filePath = W(h.CachePath("launcher_v3.zip"));
+    launcher.filePath = Wide(h.CachePath("launcher_v3.zip"));
     launcher.file = h.files.Create(launcher.filePath);
     launcher.fileView = launcher.file.get();
     DownloadScript script;
@@ -349,7 +349,7 @@ TEST_F(UpdaterTest, CancelLeavesTheLauncherDownloadAndDropsWaitingDriveInstalls)
     h.updater->BeginInstallingAllUpdates();
     ASSERT_NE(h.state->FindInstall(old), nullptr);
     DownloadState launcher;
-    launcher.filePath = W(h.CachePath("other_launcher.zip"));
+    launcher.filePath = Wide(h.CachePath("other_launcher.zip"));
     launcher.file = h.files.Create(launcher.filePath);
     launcher.fileView = launcher.file.get();
     DownloadScript script;
@@ -385,7 +385,7 @@ TEST_F(UpdaterTest, UpdateAllPutsTheLauncherOnEveryDriveThatNeedsIt) {
     ASSERT_NE(h.state->FindInstall(old), nullptr);
     ASSERT_NE(h.state->FindInstall(bare), nullptr);
     EXPECT_EQ(h.state->FindInstall(current), nullptr);
-    EXPECT_EQ(h.state->FindInstall(old)->archivePath, W(h.CachePath("launcher_v3.zip")));
+    EXPECT_EQ(h.state->FindInstall(old)->archivePath, Wide(h.CachePath("launcher_v3.zip")));
     EXPECT_EQ(h.state->FindInstall(old)->targetFolder, old);
 
     // Each drive in turn: extraction and manifest on a background job, then
@@ -468,7 +468,7 @@ TEST_F(UpdaterTest, ManagerFileThatCannotBeCreatedThrows) {
     ManagerUpdateOffered();
     h.LoadCtrl();
     h.updater->Think();
-    h.files.cacheDir = W(h.dir.file("gone"));
+    h.files.cacheDir = Wide(h.dir.file("gone"));
     EXPECT_THROW_MSG(h.updater->BeginInstallingAllUpdates(),
                      "Unable to create file: " + h.dir.file("gone/manager-1.0.26.zip"));
     EXPECT_FALSE(h.state->AnyDownloadOrInstallIsActive());
@@ -716,8 +716,8 @@ protected:
                                           "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/args.txt\"\n");
         EXPECT_EQ(chmod(program.c_str(), 0755), 0);
         InstallState install;
-        install.archivePath = W(h.CachePath("manager.zip"));
-        install.targetFolder = W(h.cache + "/update_manager");
+        install.archivePath = Wide(h.CachePath("manager.zip"));
+        install.targetFolder = Wide(h.cache + "/update_manager");
         install.state = INSTALL_EXTRACTED;
         h.state->InsertInstall(L"", install);
         return program;

@@ -29,7 +29,7 @@ protected:
     // transfer writes into a real file of the cache folder.
     DownloadState MakeDownload(const DownloadScript& script, const std::string& sha512, int64_t length) {
         DownloadState d;
-        d.filePath = W(h.CachePath("download.bin"));
+        d.filePath = Wide(h.CachePath("download.bin"));
         d.file = h.files.Create(d.filePath);
         d.fileView = d.file.get();
         d.downloader = std::make_shared<ScriptedDownloader>(d.fileView, script);
@@ -103,9 +103,10 @@ TEST_F(UpdaterUtilTest, Sha512OfAFileAcrossBlockBoundaries) {
         SCOPED_TRACE(size);
         std::string bytes = Pattern(size);
         std::string path = h.dir.write("hash-me", bytes);
-        EXPECT_EQ(h.util->ComputeSHA512String(W(path)), Sha512Hex(bytes));
+        EXPECT_EQ(h.util->ComputeSHA512String(Wide(path)), Sha512Hex(bytes));
     }
-    EXPECT_THROW_MSG(h.util->ComputeSHA512String(W(h.CachePath("missing"))), "Cannot open file to perform SHA512 hash");
+    EXPECT_THROW_MSG(h.util->ComputeSHA512String(Wide(h.CachePath("missing"))),
+                     "Cannot open file to perform SHA512 hash");
 }
 
 TEST_F(UpdaterUtilTest, VerificationByLengthAndDigest) {
@@ -204,8 +205,8 @@ TEST_F(UpdaterUtilTest, InstallerExtractsTheWholeArchiveOnABackgroundJob) {
     std::string archive = h.dir.write(
         "a.zip", ZipBytes(h.dir, {{"bin/", ""}, {"bin/launcher", Pattern(70000)}, {"readme.txt", "hello"}}));
     InstallState install;
-    install.archivePath = W(archive);
-    install.targetFolder = W(h.dir.mkdir("target"));
+    install.archivePath = Wide(archive);
+    install.targetFolder = Wide(h.dir.mkdir("target"));
     h.util->ThinkInstaller(&install);
     EXPECT_NE(install.job, nullptr);
     RunInstall(install);
@@ -235,8 +236,8 @@ TEST_F(UpdaterUtilTest, InstallerFailuresAreLoggedAndMarked) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         InstallState install;
-        install.archivePath = W(r.path);
-        install.targetFolder = W(h.dir.mkdir("out"));
+        install.archivePath = Wide(r.path);
+        install.targetFolder = Wide(h.dir.mkdir("out"));
         RunInstall(install);
         EXPECT_EQ(install.state, INSTALL_FAILED);
         EXPECT_EQ(h.worker.GetErrorLog(), std::list<std::string>{r.message});
@@ -282,7 +283,7 @@ TEST_F(UpdaterUtilTest, ManifestWritingReplacesAPlantedLink) {
     h.dir.mkdir("drive/korvid");
     const std::string path = h.dir.file("drive/korvid/manifest.json.txt");
     std::filesystem::create_symlink(victim, path);
-    h.util->WriteManifest(W(path), m.get());
+    h.util->WriteManifest(Wide(path), m.get());
     EXPECT_FALSE(std::filesystem::is_symlink(path));
     EXPECT_EQ(ReadFileBytes(path), ManifestText(1, 0, 25));
     EXPECT_EQ(ReadFileBytes(victim), "precious");
@@ -292,18 +293,18 @@ TEST_F(UpdaterUtilTest, ManifestWriting) {
     auto v = Version::CreateInstance(1, 0, 25);
     auto m = h.manifests->CreateManifest(v.get());
     std::string path = h.dir.write("drive/korvid/manifest.json.txt", "older and longer text than the new one......");
-    h.util->WriteManifest(W(path), m.get());
+    h.util->WriteManifest(Wide(path), m.get());
     EXPECT_EQ(ReadFileBytes(path), ManifestText(1, 0, 25));
-    EXPECT_THROW_MSG(h.util->WriteManifest(W(h.dir.file("no/such/folder/manifest.json.txt")), m.get()),
+    EXPECT_THROW_MSG(h.util->WriteManifest(Wide(h.dir.file("no/such/folder/manifest.json.txt")), m.get()),
                      "Unable to create manifest file");
 
-    EXPECT_THROW_MSG(h.util->WriteLocalLauncherManifestToPath(W(h.dir.file("drive/korvid"))),
+    EXPECT_THROW_MSG(h.util->WriteLocalLauncherManifestToPath(Wide(h.dir.file("drive/korvid"))),
                      "Control file has not been loaded yet");
     h.LoadCtrl();
     h.Launcher().major = 4;
     h.Launcher().minor = 5;
     h.Launcher().build = 6;
-    h.util->WriteLocalLauncherManifestToPath(W(h.dir.file("drive/korvid")));
+    h.util->WriteLocalLauncherManifestToPath(Wide(h.dir.file("drive/korvid")));
     EXPECT_EQ(ReadFileBytes(path), ManifestText(4, 5, 6));
 }
 
@@ -311,10 +312,10 @@ TEST_F(UpdaterUtilTest, LauncherArchivePathIsTheUrlsLastSegmentInTheCacheFolder)
     EXPECT_THROW_MSG(h.util->GetLauncherArchivePath(), "Control file has not been loaded yet");
     h.LoadCtrl();
     h.Launcher().url = "http://127.0.0.1:1/files/launcher_v3.zip";
-    EXPECT_EQ(h.util->GetLauncherArchivePath(), W(h.cache + "/launcher_v3.zip"));
+    EXPECT_EQ(h.util->GetLauncherArchivePath(), Wide(h.cache + "/launcher_v3.zip"));
     h.config.quality = QUALITY_DEV;
     h.ctrl.launcher[QUALITY_DEV].url = "http://127.0.0.1:1/dev/pi-dev.zip";
-    EXPECT_EQ(h.util->GetLauncherArchivePath(), W(h.cache + "/pi-dev.zip"));
+    EXPECT_EQ(h.util->GetLauncherArchivePath(), Wide(h.cache + "/pi-dev.zip"));
 }
 
 TEST_F(UpdaterUtilTest, UpdateDetailsAreNotProvided) {

@@ -12,64 +12,13 @@
 #include "DiscImageFixtures.h"
 #include "WorkerFixture.h"
 #include "policy/PolicyFactory.h"
+#include "support/FakeWorker.h"
 #include "support/Matchers.h"
 #include "support/TempDir.h"
 
 namespace {
 
-// The worker as the facade sees it: maps and counters the test sets, and a
-// record of what the facade asked of it.
-class FakeWorker : public IWorker {
-public:
-    DriveInfoMap drives;
-    // Drives found whose records are being read again.
-    DriveRootSet rescanning;
-    BoardAddressMap boards;
-    uint32_t boardChangeCount = 0;
-    bool idsLoaded = false;
-    std::vector<std::string> attached;
-    std::vector<std::pair<std::shared_ptr<IPolicy>, std::wstring>> saved;
-    std::string saveError;
-
-    ICtrlFile* GetCtrlFileInstance() override { return nullptr; }
-    DriveRootSet EnumerateKorvidDriveRootPaths() override {
-        DriveRootSet roots = rescanning;
-        for (const auto& drive : drives) roots.insert(drive.first);
-        return roots;
-    }
-    void RefreshDrive(const std::wstring&) override {}
-    DriveInfoMap EnumerateKorvidDriveInfo() override { return drives; }
-    void SavePolicy(std::shared_ptr<IPolicy> policy, const std::wstring& root) override {
-        if (!saveError.empty()) throw std::runtime_error(saveError);
-        saved.emplace_back(policy, root);
-    }
-    BoardAddressMap EnumerateKorvidIpAddresses() override { return boards; }
-    uint32_t GetKorvidIpAddressesChangeCount() override { return boardChangeCount; }
-    // Tests change the drives directly: every read counts as a change.
-    uint32_t GetKorvidDriveInfoChangeCount() override { return ++driveInfoReads_; }
-    uint32_t driveInfoReads_ = 0;
-    void AttachToKorvidDevice(const std::string& address) override { attached.push_back(address); }
-    std::string GetKorvidDeviceLog() override { return {}; }
-    bool DiscAndPlayerIDsSuccessfullyLoaded() override { return idsLoaded; }
-    void LogError(const std::string&) override {}
-    std::list<std::string> GetErrorLog() override { return {}; }
-
-    void AddDrive(const std::wstring& root, const std::vector<std::pair<std::wstring, std::string>>& discs = {}) {
-        DriveInfo drive;
-        drive.rootPath = root;
-        for (const auto& disc : discs) drive.discImages.push_back(DiscInfo{disc.first, disc.second, {}});
-        drive.policy = PolicyFactory::GetInstance()->CreateEmpty();
-        drives[root] = drive;
-    }
-    void AddBoard(const std::string& address) {
-        boards[address] = 0;
-        ++boardChangeCount;
-    }
-    void RemoveBoard(const std::string& address) {
-        boards.erase(address);
-        ++boardChangeCount;
-    }
-};
+using korvid_test::FakeWorker;
 
 const char kNoDrive[] = "No USB disk is inserted or worker thread is still gathering data";
 

@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "EnvelopeFixture.h"
-#include "TestFileUtil.h"
+#include "support/ReaderUnzipFactory.h"
+#include "support/RealFileUtil.h"
 #include "WorkerFixture.h"
 #include "contracts/IConfig.h"
 #include "contracts/IUnzipFactory.h"
@@ -291,38 +292,6 @@ TEST_F(EnvelopeKeyTest, NoFlippedByteOfTheArchiveYieldsAnotherPayload) {
 // Touched by the worker thread and the test thread, one after the other.
 using FakeConfig = korvid_test::MemoryConfig;
 
-class CacheFileUtil : public korvid_test::TestFileUtil {
-public:
-    explicit CacheFileUtil(std::wstring cache) : cache_(std::move(cache)) {}
-    std::wstring GetCacheDir() override { return cache_; }
-
-private:
-    std::wstring cache_;
-};
-
-class TestUnzipFactory : public IUnzipFactory {
-    class Reader : public IUnzip {
-    public:
-        explicit Reader(std::shared_ptr<IVekUnzip> r) : r_(std::move(r)) {}
-        vek_buf ReadFile(const std::string& name) override { return r_->ReadFile(name); }
-        void TestAll(IVekZipNotify* notify) override { r_->TestAll(notify); }
-        void ExtractAll(const std::wstring& folder, IVekZipNotify* notify) override { r_->ExtractAll(folder, notify); }
-        void ExtractAllInto(vek_tree* folder, const std::wstring& name, IVekZipNotify* notify) override {
-            r_->ExtractAllInto(folder, name, notify);
-        }
-
-    private:
-        std::shared_ptr<IVekUnzip> r_;
-    };
-
-public:
-    std::shared_ptr<IUnzip> CreateUnzipInstance(const std::wstring& path) override {
-        ++opened;
-        return std::make_shared<Reader>(VekUnzipFactory::CreateInstance(path));
-    }
-    std::atomic<int> opened{0};
-};
-
 class EnvelopeDownloadTest : public EnvelopeKeyTest {
 protected:
     // The worker's own start-up fetch goes to a closed port and finds no
@@ -356,8 +325,8 @@ protected:
     TempDir cacheDir;
     TempDir www;
     FakeConfig config;
-    CacheFileUtil fileUtil{vekm::FromUTF8ExW(cacheDir.path())};
-    TestUnzipFactory unzip;
+    korvid_test::RealFileUtil fileUtil{vekm::FromUTF8ExW(cacheDir.path())};
+    korvid_test::ReaderUnzipFactory unzip;
     std::unique_ptr<EnvGuard> server_;
     // Set before the worker starts and put back after it has stopped: the
     // environment is not changed while its thread may read it.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "TestFileUtil.h"
+#include "support/RealFileUtil.h"
 #include "policy/PolicyFactory.h"
 #include "support/EnvGuard.h"
 #include "support/TempDir.h"
@@ -95,7 +95,7 @@ protected:
     }
 
     TempDir dir;
-    TestFileUtil fileUtil;
+    RealFileUtil fileUtil;
     std::shared_ptr<IPolicyFactory> policyFactory = PolicyFactory::GetInstance();
     std::unique_ptr<EnvGuard> env;
     // Declared last: the worker stops before the services it uses go away.

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "DiscImageFixtures.h"
-#include "WorkerFixture.h"
+#include "WorkerPolicyFixture.h"
 #include "support/Matchers.h"
 #include "updater/DriveLock.h"
 
@@ -63,27 +63,7 @@ TEST(WorkerNormalizePolicyTest, EntriesBecomeExactlyTheImagesOnTheDrive) {
     }
 }
 
-class WorkerPolicyTest : public korvid_test::WorkerFixture {
-protected:
-    // A drive "d" with one image, scanned, its policy changed in memory the
-    // way the window changes it.
-    DriveInfo StartWithEditedDrive() {
-        MakeDrive("d");
-        korvid_test::WriteImageV2(dir.file("d/disc/a.ldimg"), "{}");
-        StartWorker({"d"});
-        DriveInfo drive = WaitForDrive("d");
-        EditPolicy(drive);
-        return drive;
-    }
-    static void EditPolicy(const DriveInfo& drive) {
-        PolicyEntryMap entries = drive.policy->GetAllEntries();
-        for (auto& entry : entries) entry.second.instantSeeking = !entry.second.instantSeeking;
-        drive.policy->SetAllEntries(entries);
-    }
-    std::string PolicyFile(const std::string& drive) {
-        return korvid_test::ReadFileBytes(dir.file(drive + "/disc/policy.json.txt"));
-    }
-};
+class WorkerPolicyTest : public korvid_test::WorkerPolicyFixture {};
 
 TEST_F(WorkerPolicyTest, SaveWritesThePolicyAndMarksItSaved) {
     const DriveInfo drive = StartWithEditedDrive();

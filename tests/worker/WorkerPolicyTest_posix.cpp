@@ -5,35 +5,14 @@
 #include <signal.h>
 #include <sys/resource.h>
 
-#include "DiscImageFixtures.h"
-#include "WorkerFixture.h"
+#include "WorkerPolicyFixture.h"
 #include "support/Matchers.h"
 
 namespace {
 
 // A suite name of its own: gtest refuses one suite made of two fixture
 // classes, and WorkerPolicyTest.cpp has its own WorkerPolicyTest.
-class WorkerPolicyPosixTest : public korvid_test::WorkerFixture {
-protected:
-    // A drive "d" with one image, scanned, its policy changed in memory the
-    // way the window changes it.
-    DriveInfo StartWithEditedDrive() {
-        MakeDrive("d");
-        korvid_test::WriteImageV2(dir.file("d/disc/a.ldimg"), "{}");
-        StartWorker({"d"});
-        DriveInfo drive = WaitForDrive("d");
-        EditPolicy(drive);
-        return drive;
-    }
-    static void EditPolicy(const DriveInfo& drive) {
-        PolicyEntryMap entries = drive.policy->GetAllEntries();
-        for (auto& entry : entries) entry.second.instantSeeking = !entry.second.instantSeeking;
-        drive.policy->SetAllEntries(entries);
-    }
-    std::string PolicyFile(const std::string& drive) {
-        return korvid_test::ReadFileBytes(dir.file(drive + "/disc/policy.json.txt"));
-    }
-};
+class WorkerPolicyPosixTest : public korvid_test::WorkerPolicyFixture {};
 
 // Restores the file size limit and the SIGXFSZ disposition of the process.
 class FileSizeLimit {

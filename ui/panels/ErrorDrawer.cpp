@@ -1,12 +1,10 @@
 #include "ui/panels/ErrorDrawer.h"
 
 #include "ui/ui_widgets.h"
-#include "contracts/IWorker.h"
 
-ErrorDrawer::ErrorDrawer(const Widgets& widgets, IWorker* worker) : w_(widgets), worker_(worker) {}
+ErrorDrawer::ErrorDrawer(const Widgets& widgets) : w_(widgets) {}
 
-void ErrorDrawer::Poll() {
-    std::list<std::string> arrived = worker_->GetErrorLog();
+void ErrorDrawer::Poll(std::list<std::string> arrived) {
     if (!arrived.empty()) {
         errors_.splice(errors_.end(), arrived);
         Refresh();

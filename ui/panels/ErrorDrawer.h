@@ -5,11 +5,12 @@
 // first. It is shown only while it holds errors, and redrawn only when they
 // or its expanded state changed.
 //
-// Threading: user-interface thread only. IWorker::GetErrorLog copies the new
-// lines out under the worker's lock.
+// It takes the lines themselves, not the worker that logged them, so that it
+// can be built and shown on its own.
+//
+// Threading: user-interface thread only.
 // Errors: throws nothing of its own.
-// Ownership: the widgets belong to the frame, the worker to the application;
-// both outlive the drawer.
+// Ownership: the widgets belong to the frame and outlive the drawer.
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
@@ -18,8 +19,6 @@
 
 #include <list>
 #include <string>
-
-class IWorker;
 
 class ErrorDrawer {
 public:
@@ -32,14 +31,15 @@ public:
         wxSizer* column;
     };
 
-    ErrorDrawer(const Widgets& widgets, IWorker* worker);
+    explicit ErrorDrawer(const Widgets& widgets);
 
     ErrorDrawer(const ErrorDrawer&) = delete;
     ErrorDrawer& operator=(const ErrorDrawer&) = delete;
 
-    // One polling pass: takes the errors that arrived and redraws when they,
-    // "Clear" or the picture changed what the drawer shows.
-    void Poll();
+    // One polling pass: adds the errors that arrived since the last pass
+    // (oldest first) and redraws when they, "Clear" or the picture changed
+    // what the drawer shows.
+    void Poll(std::list<std::string> arrived);
     // Draws the drawer as its errors and expanded state are now.
     void Refresh();
 
@@ -49,7 +49,6 @@ public:
 
 private:
     Widgets w_;
-    IWorker* worker_;
     std::list<std::string> errors_;
     bool errorsExpanded_ = false;
     // What the screen shows since the last pass.

@@ -1,20 +1,9 @@
 #include "ui/panels/StatusLine.h"
 
-#include "updater/IUpdater.h"
-#include "contracts/IWorker.h"
+StatusLine::StatusLine(const Widgets& widgets) : w_(widgets) {}
 
-StatusLine::StatusLine(const Widgets& widgets, IUpdater* updater, IWorker* worker)
-    : w_(widgets), updater_(updater), worker_(worker) {}
-
-void StatusLine::Refresh() {
-    if (!updater_) {
-        if (w_.panel->IsShown()) {
-            w_.panel->Hide();
-            w_.frame->Layout();
-        }
-        return;
-    }
-    const wxString label(Word());
+void StatusLine::Show(const Facts& facts) {
+    const wxString label(WordFor(facts));
     if (w_.panel->IsShown() && w_.text->GetLabelText() == label) {
         return;
     }
@@ -24,22 +13,26 @@ void StatusLine::Refresh() {
     w_.frame->Layout();
 }
 
-const char* StatusLine::Word() {
-    switch (updater_->GetUpdateStatus(UPDATE_PACKAGE_LAUNCHER)) {
+void StatusLine::Hide() {
+    if (w_.panel->IsShown()) {
+        w_.panel->Hide();
+        w_.frame->Layout();
+    }
+}
+
+const char* StatusLine::WordFor(const Facts& facts) {
+    switch (facts.launcher) {
         case UPDATE_STATUS_CHECKING:
             // The worker fetches the control file before the disc database; with
             // the database done and still no control file, none came from the
             // server or the cache, and none will in this run.
-            if (worker_->DiscAndPlayerIDsSuccessfullyLoaded() && !worker_->GetCtrlFileInstance()) {
-                return "Update server unreachable";
-            }
-            return "Checking";
+            return facts.idsLoaded && !facts.controlFileLoaded ? "Update server unreachable" : "Checking";
         case UPDATE_STATUS_UNAVAILABLE:
         case UPDATE_STATUS_INSTALLED:
-            if (!worker_->DiscAndPlayerIDsSuccessfullyLoaded()) {
+            if (!facts.idsLoaded) {
                 return "Downloading";
             }
-            return worker_->EnumerateKorvidDriveInfo().empty() ? "Discovering" : "Ready";
+            return facts.drivesFound ? "Ready" : "Discovering";
         case UPDATE_STATUS_AVAILABLE:
         case UPDATE_STATUS_DOWNLOADING: return "Working";
         default: return "Something went horribly wrong";

@@ -1,21 +1,18 @@
 #pragma once
 // StatusLine: the line along the bottom of the window, one word on how the
 // launcher archive stands and with it whether the manager is ready to work
-// with drives. Its label changes only when the word does.
+// with drives. Its label changes only when the word does. It is given the
+// facts the word follows from, not the services that know them, so that it
+// can be built and shown on its own.
 //
-// Threading: user-interface thread only, where the updater runs too;
-// IWorker's accessors copy under the worker's lock.
-// Errors: the updater's exceptions pass through to the caller, which logs
-// them.
-// Ownership: the widgets belong to the frame, the services to the
-// application; all outlive the line. Without an updater (null) the line
-// stays hidden.
+// Threading: user-interface thread only.
+// Errors: throws nothing of its own.
+// Ownership: the widgets belong to the frame and outlive the line.
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-class IUpdater;
-class IWorker;
+#include "updater/UpdateStatus.h"
 
 class StatusLine {
 public:
@@ -26,17 +23,29 @@ public:
         wxSizer* frame;
     };
 
-    StatusLine(const Widgets& widgets, IUpdater* updater, IWorker* worker);
+    // What the word follows from.
+    struct Facts {
+        // The launcher archive's status at the updater.
+        UpdateStatus launcher = UPDATE_STATUS_CHECKING;
+        // The worker has loaded the disc database (or given up on it).
+        bool idsLoaded = false;
+        // The worker holds the update control file.
+        bool controlFileLoaded = false;
+        // The worker has scanned at least one Korvid drive.
+        bool drivesFound = false;
+    };
+
+    explicit StatusLine(const Widgets& widgets);
 
     StatusLine(const StatusLine&) = delete;
     StatusLine& operator=(const StatusLine&) = delete;
 
-    void Refresh();
+    void Show(const Facts& facts);
+    // For a window without an updater: there is nothing to tell.
+    void Hide();
 
 private:
-    const char* Word();
+    static const char* WordFor(const Facts& facts);
 
     Widgets w_;
-    IUpdater* updater_;
-    IWorker* worker_;
 };

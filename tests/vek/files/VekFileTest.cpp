@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "support/Matchers.h"
+#include "OpenFile.h"
 #include "support/TempDir.h"
 #include "vek/files/VekFileFinder.h"
 #include "vek/files/VekFileFinderFactory.h"
@@ -18,29 +19,10 @@
 
 namespace {
 
-using korvid_test::PathExists;
-using korvid_test::ReadFileBytes;
-using korvid_test::TempDir;
+using namespace korvid_test;
 namespace fs = std::filesystem;
 
 std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
-
-struct IoCloser {
-    void operator()(vek_io* io) const { vek_close(io); }
-};
-using Io = std::unique_ptr<vek_io, IoCloser>;
-
-uint64_t SizeOf(vek_io* io) {
-    uint64_t size = 0;
-    EXPECT_TRUE(vek_get_size(&size, io));
-    return size;
-}
-
-uint64_t PositionOf(vek_io* io) {
-    uint64_t position = 0;
-    EXPECT_TRUE(vek_tell(&position, io));
-    return position;
-}
 
 TEST(VekOpenTest, ModesOnMissingFile) {
     TempDir dir;

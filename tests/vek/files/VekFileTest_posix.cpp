@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "support/EnvGuard.h"
+#include "OpenFile.h"
 #include "support/TempDir.h"
 #include "vek/files/VekFileFinderFactory.h"
 #include "vek/files/VekFileIO.h"
@@ -23,24 +24,10 @@
 
 namespace {
 
-using korvid_test::EnvGuard;
-using korvid_test::PathExists;
-using korvid_test::ReadFileBytes;
-using korvid_test::TempDir;
+using namespace korvid_test;
 namespace fs = std::filesystem;
 
 std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
-
-struct IoCloser {
-    void operator()(vek_io* io) const { vek_close(io); }
-};
-using Io = std::unique_ptr<vek_io, IoCloser>;
-
-uint64_t SizeOf(vek_io* io) {
-    uint64_t size = 0;
-    EXPECT_TRUE(vek_get_size(&size, io));
-    return size;
-}
 
 using Listing = std::set<std::pair<std::wstring, bool>>;
 

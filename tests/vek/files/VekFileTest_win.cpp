@@ -16,7 +16,9 @@
 #include <memory>
 #include <string>
 
+#include "OpenFile.h"
 #include "support/TempDir.h"
+#include "support/WideText.h"
 #include "vek/files/VekFileFinderFactory.h"
 #include "vek/files/vek_file.h"
 #include "vek/files/vek_private_file.h"
@@ -25,16 +27,7 @@
 
 namespace {
 
-using korvid_test::PathExists;
-using korvid_test::ReadFileBytes;
-using korvid_test::TempDir;
-
-std::wstring Wide(const std::string& utf8) { return vekm::str_conv(utf8); }
-
-struct IoCloser {
-    void operator()(vek_io* io) const { vek_close(io); }
-};
-using Io = std::unique_ptr<vek_io, IoCloser>;
+using namespace korvid_test;
 
 // The system's share modes, not advisory locks: a reader lets other readers
 // in and keeps writers out, and a writer, which shares reading only, keeps

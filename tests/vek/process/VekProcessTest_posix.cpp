@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "support/Matchers.h"
 #include "support/TempDir.h"
 #include "vek/process/VekProcess.h"
@@ -16,31 +17,10 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-std::shared_ptr<IVekProcess> NewProcess() {
-    auto p = VekProcess::GetInstance();
-    EXPECT_TRUE(p);
-    return p;
-}
-
-VekProcess* Concrete(const std::shared_ptr<IVekProcess>& p) { return static_cast<VekProcess*>(p.get()); }
-
-// Waits for the child without limit and returns its exit code.
-uint32_t WaitExit(IVekProcess& p) {
-    uint32_t code = 12345;
-    EXPECT_EQ(1, p.Wait(&code, VEK_WAIT_INFINITE));
-    return code;
-}
-
-// Drains standard output until it holds `expected` bytes or 20 s have passed.
-std::string ReadUntil(IVekProcess& p, size_t expected) {
-    std::string out;
-    uint32_t start = VekTimerUtil::RefreshTimer();
-    while (out.size() < expected && VekTimerUtil::GetElapsedMs(start) < 20000) {
-        out += p.ReadStdOutEx(false);
-        VekTimerUtil::MakeDelay(1);
-    }
-    return out;
-}
+using korvid_test::Concrete;
+using korvid_test::NewProcess;
+using korvid_test::ReadUntil;
+using korvid_test::WaitExit;
 
 TEST(VekProcess, ArgumentsReachTheChildAsTheyAre) {
     auto p = NewProcess();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "support/Matchers.h"
 #include "vek/process/VekProcess.h"
 #include "vek/process/vek_process.h"
@@ -39,29 +40,10 @@ Args ChildArgs(std::initializer_list<std::string> rest) {
     return args;
 }
 
-std::shared_ptr<IVekProcess> NewProcess() {
-    auto p = VekProcess::GetInstance();
-    EXPECT_TRUE(p);
-    return p;
-}
-
-VekProcess* Concrete(const std::shared_ptr<IVekProcess>& p) { return static_cast<VekProcess*>(p.get()); }
-
-uint32_t WaitExit(IVekProcess& p) {
-    uint32_t code = 12345;
-    EXPECT_EQ(1, p.Wait(&code, VEK_WAIT_INFINITE));
-    return code;
-}
-
-std::string ReadUntil(IVekProcess& p, size_t expected) {
-    std::string out;
-    const uint32_t start = VekTimerUtil::RefreshTimer();
-    while (out.size() < expected && VekTimerUtil::GetElapsedMs(start) < 20000) {
-        out += p.ReadStdOutEx(false);
-        VekTimerUtil::MakeDelay(1);
-    }
-    return out;
-}
+using korvid_test::Concrete;
+using korvid_test::NewProcess;
+using korvid_test::ReadUntil;
+using korvid_test::WaitExit;
 
 // Whatever an argument holds, the child's runtime splits the command line
 // back into exactly the list given: blanks, quotes, backslashes before a

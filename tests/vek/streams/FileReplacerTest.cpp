@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "support/TempDir.h"
+#include "support/WideText.h"
 #include "vek/streams/FileReplacer.h"
 #include "vek/text/vekm.h"
 
@@ -11,23 +12,23 @@ namespace {
 using korvid_test::PathExists;
 using korvid_test::ReadFileBytes;
 
-std::wstring W(const std::string& s) { return vekm::FromUTF8ExW(s); }
+using korvid_test::Wide;
 
 TEST(FileReplacerTest, ReplacesShorterAndLongerContentAndLeavesNoTemporaryFile) {
     korvid_test::TempDir dir;
     const std::string target = dir.write("f.txt", "a much longer old content");
     const std::string temp = target + ".tmp";
-    EXPECT_EQ(FileReplacer::Replace(W(target), W(temp), "new"), FileReplacer::Result::Done);
+    EXPECT_EQ(FileReplacer::Replace(Wide(target), Wide(temp), "new"), FileReplacer::Result::Done);
     EXPECT_EQ(ReadFileBytes(target), "new");
     EXPECT_FALSE(PathExists(temp));
-    EXPECT_EQ(FileReplacer::Replace(W(target), W(temp), std::string(3 << 20, 'x')), FileReplacer::Result::Done);
+    EXPECT_EQ(FileReplacer::Replace(Wide(target), Wide(temp), std::string(3 << 20, 'x')), FileReplacer::Result::Done);
     EXPECT_EQ(ReadFileBytes(target).size(), size_t(3 << 20));
 }
 
 TEST(FileReplacerTest, TemporaryFileThatCannotBeCreatedLeavesTargetAlone) {
     korvid_test::TempDir dir;
     const std::string target = dir.write("f.txt", "old");
-    EXPECT_EQ(FileReplacer::Replace(W(target), W(dir.file("missing/f.tmp")), "new"),
+    EXPECT_EQ(FileReplacer::Replace(Wide(target), Wide(dir.file("missing/f.tmp")), "new"),
               FileReplacer::Result::CannotCreate);
     EXPECT_EQ(ReadFileBytes(target), "old");
 }
@@ -39,7 +40,7 @@ TEST(FileReplacerTest, FolderInTheTargetsPlaceRemovesTheTemporaryFileAndKeepsThe
     const std::string target = dir.mkdir("busy");
     dir.write("busy/keep", "k");
     const std::string temp = dir.file("f.tmp");
-    EXPECT_EQ(FileReplacer::Replace(W(target), W(temp), "new"), FileReplacer::Result::CannotCreate);
+    EXPECT_EQ(FileReplacer::Replace(Wide(target), Wide(temp), "new"), FileReplacer::Result::CannotCreate);
     EXPECT_FALSE(PathExists(temp));
     EXPECT_EQ(ReadFileBytes(target + "/keep"), "k");
 }
@@ -66,7 +67,7 @@ TEST(FileReplacerTest, PlantedLinksAreReplacedNotWrittenThrough) {
         const std::string temp = target + ".tmp";
         std::filesystem::create_symlink(outside, std::string(c.linkAt) == "temp" ? temp : target);
 
-        EXPECT_EQ(FileReplacer::Replace(W(target), W(temp), "new"), FileReplacer::Result::Done);
+        EXPECT_EQ(FileReplacer::Replace(Wide(target), Wide(temp), "new"), FileReplacer::Result::Done);
         EXPECT_FALSE(std::filesystem::is_symlink(target));
         EXPECT_EQ(ReadFileBytes(target), "new");
         EXPECT_FALSE(PathExists(temp) || std::filesystem::is_symlink(temp));
@@ -83,7 +84,7 @@ TEST(FileReplacerTest, StaleTemporaryFileIsReplaced) {
     korvid_test::TempDir dir;
     const std::string target = dir.file("f.txt");
     const std::string temp = dir.write("f.txt.tmp", std::string(100, 'o'));
-    EXPECT_EQ(FileReplacer::Replace(W(target), W(temp), "new"), FileReplacer::Result::Done);
+    EXPECT_EQ(FileReplacer::Replace(Wide(target), Wide(temp), "new"), FileReplacer::Result::Done);
     EXPECT_EQ(ReadFileBytes(target), "new");
 }
 

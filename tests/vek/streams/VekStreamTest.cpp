@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/Matchers.h"
+#include "support/RecordingStream.h"
 #include "support/TempDir.h"
 #include "vek/streams/NonblockingStreamCallbacks.h"
 #include "vek/streams/NonblockingStreamTester.h"
@@ -126,28 +127,7 @@ TEST(VekMemStreamTest, ManySmallAppendsKeepEveryByte) {
 // --- StreamToString ---
 
 // Counts the reads made on a memory stream.
-class CountingStream : public IBlockingStream {
-public:
-    explicit CountingStream(const std::string& bytes)
-        : inner_(VekMemStreamFactory::CreateInstance(bytes.data(), bytes.size())) {}
-    uint32_t Read(void* d, uint32_t n) override {
-        const uint32_t got = inner_->Read(d, n);
-        reads.push_back(got);
-        return got;
-    }
-    uint32_t Write(const void* s, uint32_t n) override { return inner_->Write(s, n); }
-    bool Seek(int64_t o, seek_type t) override { return inner_->Seek(o, t); }
-    uint64_t GetLength() override { return inner_->GetLength(); }
-    uint64_t GetPosition() override { return inner_->GetPosition(); }
-    bool CanRead() override { return true; }
-    bool CanWrite() override { return true; }
-    bool CanSeek() override { return true; }
-
-    std::vector<uint32_t> reads;
-
-private:
-    std::shared_ptr<IBlockingStream> inner_;
-};
+using CountingStream = korvid_test::RecordingStream;
 
 TEST(StreamHelpersTest, StreamToStringReadsBlocksUntilOneComesBackShort) {
     std::string bytes(8192, '\0');

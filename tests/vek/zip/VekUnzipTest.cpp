@@ -13,6 +13,7 @@
 
 #include "support/Matchers.h"
 #include "support/TempDir.h"
+#include "UnzipTestData.h"
 #include "support/ZipFixture.h"
 #include "vek/streams/VekFileStreamFactory.h"
 #include "vek/zip/VekUnzip.h"
@@ -23,35 +24,8 @@
 
 namespace {
 
-using korvid_test::ListTree;
-using korvid_test::MakeZipCommand;
-using korvid_test::MakeZipPython;
-using korvid_test::PathExists;
-using korvid_test::ReadFileBytes;
-using korvid_test::ZipMember;
+using namespace korvid_test;
 namespace fs = std::filesystem;
-
-std::wstring W(const std::string& s) { return vekm::str_conv(s); }
-
-std::string AsString(const vek_buf& b) { return std::string(reinterpret_cast<const char*>(b.data_const()), b.size()); }
-
-// Compressible but not trivial, and larger than one 100000-byte block.
-std::string BigData(size_t size) {
-    std::string s;
-    for (uint32_t i = 0; s.size() < size; ++i) s += "record " + std::to_string(i * 2654435761u) + "\n";
-    s.resize(size);
-    return s;
-}
-
-// A 300-byte member name: longer than minizip's own lookup buffer, well
-// within the 511 bytes that every path here reads.
-const std::string kLongName = "long/" + std::string(150, 'n') + "/" + std::string(140, 'm') + ".txt";
-
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 uint32_t Le(const std::string& z, size_t at, int bytes) {
     uint32_t v = 0;
@@ -74,30 +48,15 @@ void AddToZip64UncompressedSize(std::string& zip, uint64_t more) {
     for (int i = 0; i < 8; ++i) zip[extra + 4 + i] = static_cast<char>(size >> (8 * i));
 }
 
-class VekUnzipTest : public ::testing::Test {
-protected:
-    std::string Zip(const std::string& name, const std::vector<ZipMember>& members) {
-        std::string path = dir_.file(name);
-        MakeZipPython(path, members);
-        return path;
-    }
-
-    // Offset of the first member's data, from its local header.
-    static size_t FirstDataOffset(const std::string& zip) {
-        auto le16 = [&](size_t at) { return size_t(uint8_t(zip[at])) | size_t(uint8_t(zip[at + 1])) << 8; };
-        return 30 + le16(26) + le16(28);
-    }
-
-    korvid_test::TempDir dir_;
-};
+class VekUnzipTest : public korvid_test::UnzipFixture {};
 
 TEST_F(VekUnzipTest, OpeningSomethingThatIsNoArchiveFails) {
     std::string text = dir_.write("notes.txt", "this is not a zip archive\n");
     std::string missing = dir_.file("missing.zip");
     for (const auto& path : {text, missing}) {
         SCOPED_TRACE(path);
-        EXPECT_THROW_MSG(VekUnzip::CreateInstance(W(path)), "Opening zip file failed : " + path);
-        EXPECT_THROW_MSG(VekUnzipFactory::CreateInstance(W(path)), "Opening zip file failed : " + path);
+        EXPECT_THROW_MSG(VekUnzip::CreateInstance(Wide(path)), "Opening zip file failed : " + path);
+        EXPECT_THROW_MSG(VekUnzipFactory::CreateInstance(Wide(path)), "Opening zip file failed : " + path);
     }
 }
 
@@ -105,7 +64,7 @@ TEST_F(VekUnzipTest, ReadFileFindsMembersWithoutRegardToCase) {
     std::string big = BigData(300000);
     std::string path =
         Zip("a.zip", {{"Korvid/", ""}, {"Korvid/Data.BIN", big}, {"notes.txt", "hello", false}, {kLongName, "long"}});
-    auto zip = VekUnzipFactory::CreateInstance(W(path));
+    auto zip = VekUnzipFactory::CreateInstance(Wide(path));
     EXPECT_EQ("long", AsString(zip->ReadFile(Upper(kLongName))));
     EXPECT_EQ(big, AsString(zip->ReadFile("korvid/data.bin")));
     EXPECT_EQ("hello", AsString(zip->ReadFile("NOTES.TXT")));
@@ -143,10 +102,10 @@ TEST_F(VekUnzipTest, DamagedZip64MemberFailsEveryReader) {
         c.damage(bytes, FirstDataOffset(bytes));
         dir_.write(std::string(c.name) + ".zip", bytes);
 
-        auto zip = VekUnzip::CreateInstance(W(path));
+        auto zip = VekUnzip::CreateInstance(Wide(path));
         EXPECT_THROW_MSG(zip->TestAll(nullptr), "Archive has one more errors");
         EXPECT_THROW_MSG(zip->ReadFile("bad.bin"), "ReadFile failed");
-        EXPECT_THROW_MSG(zip->ExtractAll(W(dir_.file(std::string("out-") + c.name)), nullptr),
+        EXPECT_THROW_MSG(zip->ExtractAll(Wide(dir_.file(std::string("out-") + c.name)), nullptr),
                          "Error reading from .zip file. It may be corrupt.");
         // unzip does not accept these bytes either.
         if (c.unzipNotices) {
@@ -193,7 +152,7 @@ TEST_F(VekUnzipTest, MembersThatCannotBeDecompressedFailBeforeAnyFileIsWritten) 
         dir_.write(std::string("out-") + c.name + "/b.txt", "old b");
         std::string fresh = dir_.file(std::string("fresh-") + c.name);
 
-        auto zip = VekUnzip::CreateInstance(W(path));
+        auto zip = VekUnzip::CreateInstance(Wide(path));
         EXPECT_THROW_MSG(zip->TestAll(nullptr), "Archive has one more errors");
         EXPECT_THROW_MSG(zip->ReadFile("a.txt"), "ReadFile failed");
         if (c.bReadable) {
@@ -201,10 +160,10 @@ TEST_F(VekUnzipTest, MembersThatCannotBeDecompressedFailBeforeAnyFileIsWritten) 
         } else {
             EXPECT_THROW_MSG(zip->ReadFile("b.txt"), "ReadFile failed");
         }
-        EXPECT_THROW_MSG(zip->ExtractAll(W(out), nullptr), kOpenError);
+        EXPECT_THROW_MSG(zip->ExtractAll(Wide(out), nullptr), kOpenError);
         EXPECT_EQ("old a", ReadFileBytes(out + "/a.txt"));
         EXPECT_EQ("old b", ReadFileBytes(out + "/b.txt"));
-        EXPECT_THROW_MSG(zip->ExtractAll(W(fresh), nullptr), kOpenError);
+        EXPECT_THROW_MSG(zip->ExtractAll(Wide(fresh), nullptr), kOpenError);
         EXPECT_FALSE(PathExists(fresh + "/a.txt"));
         EXPECT_FALSE(PathExists(fresh + "/b.txt"));
     }
@@ -213,7 +172,7 @@ TEST_F(VekUnzipTest, MembersThatCannotBeDecompressedFailBeforeAnyFileIsWritten) 
 TEST_F(VekUnzipTest, MissingFolderEntriesAreMadeAsUnzipDoes) {
     std::string path = Zip("nodirs.zip", {{"a/b/c.txt", "deep"}, {"a/d.txt", "flat", false}, {"e/", ""}});
     std::string ours = dir_.file("ours"), theirs = dir_.file("theirs");
-    VekUnzip::CreateInstance(W(path))->ExtractAll(W(ours), nullptr);
+    VekUnzip::CreateInstance(Wide(path))->ExtractAll(Wide(ours), nullptr);
     ASSERT_EQ(0u, korvid_test::UnzipCommand(path, theirs));
     EXPECT_EQ(ListTree(theirs), ListTree(ours));
     EXPECT_EQ("deep", ReadFileBytes(ours + "/a/b/c.txt"));
@@ -224,10 +183,10 @@ TEST_F(VekUnzipTest, ExtractingAgainReplacesLongerAndReadOnlyFiles) {
     std::string out = dir_.mkdir("drive");
     dir_.write("drive/korvid/a.bin", "a much longer old content that must not survive");
     ASSERT_EQ(0, chmod(dir_.file("drive/korvid/a.bin").c_str(), 0444));
-    auto zip = VekUnzip::CreateInstance(W(path));
+    auto zip = VekUnzip::CreateInstance(Wide(path));
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        zip->ExtractAll(W(out), nullptr);
+        zip->ExtractAll(Wide(out), nullptr);
         EXPECT_EQ("new", ReadFileBytes(out + "/korvid/a.bin"));
         EXPECT_EQ("bee", ReadFileBytes(out + "/korvid/b.bin"));
     }
@@ -235,16 +194,16 @@ TEST_F(VekUnzipTest, ExtractingAgainReplacesLongerAndReadOnlyFiles) {
 
 TEST_F(VekUnzipTest, WideFolderNameIsUtf8OnDisk) {
     std::string path = Zip("w.zip", {{"x.txt", "x"}});
-    VekUnzip::CreateInstance(W(path))->ExtractAll(W(dir_.path()) + L"/caf\u00e9", nullptr);
+    VekUnzip::CreateInstance(Wide(path))->ExtractAll(Wide(dir_.path()) + L"/caf\u00e9", nullptr);
     EXPECT_EQ("x", ReadFileBytes(dir_.file("caf\xC3\xA9/x.txt")));
 }
 
 TEST_F(VekUnzipTest, EmptyArchiveTestsAndExtractsToNothing) {
     std::string path = Zip("empty.zip", {});
-    auto zip = VekUnzip::CreateInstance(W(path));
+    auto zip = VekUnzip::CreateInstance(Wide(path));
     EXPECT_NO_THROW(zip->TestAll(nullptr));
     std::string out = dir_.file("out");
-    EXPECT_NO_THROW(zip->ExtractAll(W(out), nullptr));
+    EXPECT_NO_THROW(zip->ExtractAll(Wide(out), nullptr));
     EXPECT_TRUE(fs::is_directory(out));
     EXPECT_TRUE(fs::is_empty(out));
     EXPECT_THROW_MSG(zip->ReadFile("anything"), "ReadFile failed");
@@ -268,11 +227,11 @@ TEST_F(VekUnzipTest, DamagedMemberFailsEveryReader) {
         bytes[at] = c.deflate ? '\xFF' : static_cast<char>(bytes[at] ^ 0x55);
         dir_.write(std::string(c.name) + ".zip", bytes);
 
-        auto zip = VekUnzip::CreateInstance(W(path));
+        auto zip = VekUnzip::CreateInstance(Wide(path));
         EXPECT_THROW_MSG(zip->TestAll(nullptr), "Archive has one more errors");
         EXPECT_THROW_MSG(zip->ReadFile("bad.bin"), "ReadFile failed");
         EXPECT_EQ("ok", AsString(zip->ReadFile("ok.txt")));
-        EXPECT_THROW_MSG(zip->ExtractAll(W(dir_.file(std::string("out-") + c.name)), nullptr),
+        EXPECT_THROW_MSG(zip->ExtractAll(Wide(dir_.file(std::string("out-") + c.name)), nullptr),
                          "Error reading from .zip file. It may be corrupt.");
     }
 }
@@ -286,7 +245,7 @@ TEST_F(VekUnzipTest, NamesLeavingTheFolderAreRefusedBeforeAnythingIsTouched) {
         SCOPED_TRACE(name);
         std::string path = Zip("evil" + std::to_string(n) + ".zip", {{"first.txt", "x"}, {name, "evil"}});
         std::string out = dir_.file("out" + std::to_string(n++));
-        EXPECT_THROW_MSG(VekUnzip::CreateInstance(W(path))->ExtractAll(W(out), nullptr),
+        EXPECT_THROW_MSG(VekUnzip::CreateInstance(Wide(path))->ExtractAll(Wide(out), nullptr),
                          "Unsafe filename inside .zip file: " + name);
         EXPECT_FALSE(PathExists(out));
         EXPECT_FALSE(PathExists(dir_.file("evil.txt")));
@@ -321,26 +280,26 @@ TEST_F(VekUnzipTest, ReadOnlyTargetFolder) {
         if (probe.is_open()) GTEST_SKIP() << "running with rights that ignore read-only folders";
     }
     std::string path = Zip("r.zip", {{"new.txt", "x"}});
-    EXPECT_THROW_MSG(VekUnzip::CreateInstance(W(path))->ExtractAll(W(out), nullptr),
+    EXPECT_THROW_MSG(VekUnzip::CreateInstance(Wide(path))->ExtractAll(Wide(out), nullptr),
                      "Unable to obtain write access to " + out + "/new.txt");
 }
 
 TEST_F(VekUnzipTest, NonThrowingReaderReportsTheSame) {
     vek_unzip z;
     EXPECT_EQ(0, z.close());
-    EXPECT_FALSE(z.open(W(dir_.file("missing.zip"))));
+    EXPECT_FALSE(z.open(Wide(dir_.file("missing.zip"))));
     vek_buf buf;
     EXPECT_FALSE(z.read_file("x", buf));
     EXPECT_FALSE(z.test_all(nullptr));
 
     std::string good = Zip("g.zip", {{"Dir/", ""}, {"Dir/X.txt", "ex"}});
     std::string evil = Zip("e.zip", {{"../x", "ex"}});
-    ASSERT_TRUE(z.open(W(evil)));
+    ASSERT_TRUE(z.open(Wide(evil)));
     std::string error;
     EXPECT_FALSE(z.extract_all(dir_.file("e"), error, nullptr));
     EXPECT_EQ("Unsafe filename inside .zip file: ../x", error);
 
-    ASSERT_TRUE(z.open(W(good)));
+    ASSERT_TRUE(z.open(Wide(good)));
     EXPECT_TRUE(z.read_file("dir/x.txt", buf));
     EXPECT_EQ("ex", AsString(buf));
     EXPECT_TRUE(z.test_all(nullptr));

@@ -13,6 +13,7 @@
 
 #include "support/Matchers.h"
 #include "support/TempDir.h"
+#include "UnzipTestData.h"
 #include "support/ZipFixture.h"
 #include "vek/streams/VekFileStreamFactory.h"
 #include "vek/text/vekm_utf8.h"
@@ -21,34 +22,8 @@
 
 namespace {
 
-using korvid_test::ListTree;
-using korvid_test::MakeZipCommand;
-using korvid_test::MakeZipPython;
-using korvid_test::ReadFileBytes;
-using korvid_test::ZipMember;
+using namespace korvid_test;
 namespace fs = std::filesystem;
-
-std::wstring W(const std::string& s) { return vekm::str_conv(s); }
-
-std::string AsString(const vek_buf& b) { return std::string(reinterpret_cast<const char*>(b.data_const()), b.size()); }
-
-// Compressible but not trivial, and larger than one 100000-byte block.
-std::string BigData(size_t size) {
-    std::string s;
-    for (uint32_t i = 0; s.size() < size; ++i) s += "record " + std::to_string(i * 2654435761u) + "\n";
-    s.resize(size);
-    return s;
-}
-
-// A 300-byte member name: longer than minizip's own lookup buffer, well
-// within the 511 bytes that every path here reads.
-const std::string kLongName = "long/" + std::string(150, 'n') + "/" + std::string(140, 'm') + ".txt";
-
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 mode_t Mode(const std::string& path) {
     struct stat st {};
@@ -60,22 +35,7 @@ mode_t ExecBits(const std::string& path) { return Mode(path) & 0111; }
 
 // A suite name of its own: gtest refuses one suite made of two fixture
 // classes, and VekUnzipTest.cpp has its own VekUnzipTest.
-class VekUnzipPosixTest : public ::testing::Test {
-protected:
-    std::string Zip(const std::string& name, const std::vector<ZipMember>& members) {
-        std::string path = dir_.file(name);
-        MakeZipPython(path, members);
-        return path;
-    }
-
-    // Offset of the first member's data, from its local header.
-    static size_t FirstDataOffset(const std::string& zip) {
-        auto le16 = [&](size_t at) { return size_t(uint8_t(zip[at])) | size_t(uint8_t(zip[at + 1])) << 8; };
-        return 30 + le16(26) + le16(28);
-    }
-
-    korvid_test::TempDir dir_;
-};
+class VekUnzipPosixTest : public korvid_test::UnzipFixture {};
 
 // Restores the open-file limit when the test ends.
 class OpenFileLimit {
@@ -118,9 +78,9 @@ TEST_F(VekUnzipPosixTest, ExtractionMatchesUnzipForArchivesOfTheZipCommand) {
         std::string ours = dir_.file(std::string("ours-") + c.name);
         std::string theirs = dir_.file(std::string("theirs-") + c.name);
 
-        auto zip = VekUnzip::CreateInstance(W(archive));
+        auto zip = VekUnzip::CreateInstance(Wide(archive));
         EXPECT_NO_THROW(zip->TestAll(nullptr));
-        zip->ExtractAll(W(ours), nullptr);
+        zip->ExtractAll(Wide(ours), nullptr);
         ASSERT_EQ(0u, korvid_test::UnzipCommand(archive, theirs));
         EXPECT_EQ(ListTree(theirs), ListTree(ours));
         EXPECT_EQ(ListTree(dir_.file("src")), ListTree(ours));
@@ -159,7 +119,7 @@ TEST_F(VekUnzipPosixTest, UnwritableTargetStopsBeforeAnyFileIsTruncated) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.member);
         std::string path = Zip("u" + std::to_string(n++) + ".zip", {{"keep.txt", "new"}, {c.member, "x"}});
-        EXPECT_THROW_MSG(VekUnzip::CreateInstance(W(path))->ExtractAll(W(out), nullptr), c.message);
+        EXPECT_THROW_MSG(VekUnzip::CreateInstance(Wide(path))->ExtractAll(Wide(out), nullptr), c.message);
         EXPECT_EQ("old", ReadFileBytes(out + "/keep.txt"));
         EXPECT_EQ("old", ReadFileBytes(out + "/held.txt"));
     }
@@ -187,7 +147,7 @@ TEST_F(VekUnzipPosixTest, LinksInTheTargetAreNeverFollowed) {
     for (const auto& name : names) {
         SCOPED_TRACE(name);
         std::string path = Zip("link" + std::to_string(n++) + ".zip", {{"first.txt", "new"}, {name, "evil"}});
-        EXPECT_THROW_MSG(VekUnzip::CreateInstance(W(path))->ExtractAll(W(out), nullptr),
+        EXPECT_THROW_MSG(VekUnzip::CreateInstance(Wide(path))->ExtractAll(Wide(out), nullptr),
                          "Link in the way of filename inside .zip file: " + name);
         EXPECT_EQ("old", ReadFileBytes(out + "/first.txt"));
         EXPECT_EQ("keep", ReadFileBytes(outside + "/secret.bin"));
@@ -209,9 +169,9 @@ TEST_F(VekUnzipPosixTest, MoreFilesThanTheOpenFileLimitAllows) {
     std::string out = dir_.file("out");
     {
         OpenFileLimit limit(64);
-        auto zip = VekUnzip::CreateInstance(W(path));
-        EXPECT_NO_THROW(zip->ExtractAll(W(out), nullptr));
-        EXPECT_NO_THROW(zip->ExtractAll(W(out), nullptr));
+        auto zip = VekUnzip::CreateInstance(Wide(path));
+        EXPECT_NO_THROW(zip->ExtractAll(Wide(out), nullptr));
+        EXPECT_NO_THROW(zip->ExtractAll(Wide(out), nullptr));
     }
     for (int i = 0; i < kFiles; ++i)
         ASSERT_EQ(std::to_string(i),
@@ -240,7 +200,7 @@ TEST_F(VekUnzipPosixTest, ExecutableBitsOfUnixArchivesAreKept) {
     // An executable already there, replaced by a member that is not.
     dir_.write("ours/plain.txt", "old");
     ASSERT_EQ(0, chmod((ours + "/plain.txt").c_str(), 0777));
-    VekUnzip::CreateInstance(W(archive))->ExtractAll(W(ours), nullptr);
+    VekUnzip::CreateInstance(Wide(archive))->ExtractAll(Wide(ours), nullptr);
     ASSERT_EQ(0u, korvid_test::UnzipCommand(archive, theirs));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,7 +216,7 @@ TEST_F(VekUnzipPosixTest, ExecutableBitsOfUnixArchivesAreKept) {
     special.unix_mode = 07777;
     folder.unix_mode = 07777;
     std::string odd = Zip("odd.zip", {dos, special, folder, {"folder/in.txt", "x"}});
-    VekUnzip::CreateInstance(W(odd))->ExtractAll(W(dir_.file("odd")), nullptr);
+    VekUnzip::CreateInstance(Wide(odd))->ExtractAll(Wide(dir_.file("odd")), nullptr);
     EXPECT_EQ(0644u & ~mask, Mode(dir_.file("odd/dos.exe")));
     EXPECT_EQ(0777u & ~mask, Mode(dir_.file("odd/special")));
     EXPECT_EQ(0644u & ~mask, Mode(dir_.file("odd/folder/in.txt")));

@@ -13,6 +13,7 @@
 
 #include "support/Matchers.h"
 #include "support/TempDir.h"
+#include "support/WideText.h"
 #include "vek/text/vekm_utf8.h"
 #include "vek/zip/VekUnzip.h"
 
@@ -31,7 +32,7 @@ using korvid_test::ReadFileBytes;
 using korvid_test::TempDir;
 using Members = std::vector<std::pair<std::string, std::string>>;
 
-std::wstring Wide(const std::string& utf8) { return vekm::str_conv(utf8); }
+using korvid_test::Wide;
 
 // Deflated members in the given order; a name ending in "/" is a folder.
 void WriteZip(const std::string& path, const Members& members) {
