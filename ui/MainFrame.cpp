@@ -64,7 +64,7 @@ MainFrame::MainFrame(IManager* manager, IUpdater* updater, IUpdateDrawer* drawer
 
     const bool showAdvanced = config_->GetShowAdvanced();
     m_showAdvancedCheckBox->SetValue(showAdvanced);
-    InitListCtrl(showAdvanced);
+    ShowDiscTable(showAdvanced);
     // The window opens with the update areas drawn; should the updater fail
     // here, the first polling passes show the error and draw them again.
     WithUpdaterErrorsLogged([&] { RefreshUpdateDrawer(); });
@@ -152,7 +152,7 @@ void MainFrame::PollingPass() {
     errorDrawer_.Poll();
     ApplySelection(driveChecksum ^ boardChecksum);
     if (discTable_.IsStale()) {
-        InitListCtrl(config_->GetShowAdvanced());
+        ShowDiscTable(config_->GetShowAdvanced());
     }
     WithUpdaterErrorsLogged([&] {
         RefreshStatusBar();
@@ -190,7 +190,7 @@ void MainFrame::ApplySelection(uint32_t selectionChecksum) {
         return;
     }
     RefreshSideBar();
-    InitListCtrl(config_->GetShowAdvanced());
+    ShowDiscTable(config_->GetShowAdvanced());
     RefreshDevice();
     // Hiding the board log may have made room for more rows.
     discTable_.AdjustToSize();

@@ -1,9 +1,12 @@
 #include "ui/panels/DiscTable.h"
 
 #include <wx/dcclient.h>
+#include <wx/toplevel.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <memory>
 
 #include "policy/IPolicy.h"
 #include "policy/PolicyFactory.h"
@@ -22,6 +25,10 @@ const char kDiscNameHelp[] = "This is a commonly used name of the laserdisc.";
 constexpr size_t kRowsBeforeLayout = 10;
 // Rows one turn of the mouse wheel moves.
 constexpr int kRowsPerWheelStep = 3;
+// The longest a pass spends making rows, which is most of what a table
+// costs (a row is a few toolkit windows): a tall table is made over several
+// passes, with the window answering in between.
+constexpr std::chrono::milliseconds kRowSlice{8};
 
 // Everything the scroll bar does moves the rows. Read when called: the
 // toolkit's event types are set when its library starts.
@@ -50,7 +57,7 @@ DiscTable::~DiscTable() {
     w_.panel->Unbind(wxEVT_SIZE, discPanelSized_);
 }
 
-void DiscTable::InitListCtrl(bool showAdvanced) {
+void DiscTable::ShowSelectedDrive(bool showAdvanced) {
     const std::wstring selectedRoot = manager_->GetSelectedDrivePath();
     const bool driveSelected = !selectedRoot.empty();
     w_.panel->Show(driveSelected);
@@ -99,7 +106,7 @@ void DiscTable::InitListCtrl(bool showAdvanced) {
     PrepareTableScrollBar();
     RebuildColumns(showAdvanced);
     w_.column->Layout();
-    InitListCtrlPart2(showAdvanced);
+    AddVisibleRows(showAdvanced);
     ShowSaveState(savedPolicyText);
 
     ScrollingLayout(w_.panel);
@@ -133,20 +140,46 @@ void DiscTable::RebuildColumns(bool showAdvanced) {
     cells_.AddFiller(w_.panel, wxBORDER_NONE, false);
 }
 
-void DiscTable::InitListCtrlPart2(bool showAdvanced) {
+void DiscTable::AddVisibleRows(bool showAdvanced) {
     if (tableImages_.empty()) {
         UpdateTableScrollBar();
         return;
     }
+    const Deadline deadline = SliceDeadline();
     // One row first, to learn how much room a row takes.
     AddTableRow(showAdvanced);
     const size_t wanted = std::min(tableImages_.size(), TableRowCapacity());
-    while (tableRows_.size() < wanted) {
-        AddTableRow(showAdvanced);
-    }
-    tableFirst_ = std::min(tableFirst_, tableImages_.size() - tableRows_.size());
+    AddRowsUntil(wanted, deadline);
+    tableFirst_ = std::min(tableFirst_, tableImages_.size() - wanted);
     UpdateTableScrollBar();
     FillTableRows();
+    MakeRemainingRowsLater(wanted);
+}
+
+DiscTable::Deadline DiscTable::SliceDeadline() const {
+    // A window not yet on screen answers no one: it is drawn with its rows.
+    wxWindow* window = wxGetTopLevelParent(w_.panel);
+    if (window && !window->IsShown()) {
+        return Deadline::max();
+    }
+    return std::chrono::steady_clock::now() + kRowSlice;
+}
+
+void DiscTable::AddRowsUntil(size_t wanted, Deadline deadline) {
+    while (tableRows_.size() < wanted && std::chrono::steady_clock::now() < deadline) {
+        AddTableRow(tableAdvanced_);
+    }
+}
+
+void DiscTable::MakeRemainingRowsLater(size_t wanted) {
+    if (tableRows_.size() >= wanted || moreRowsPending_) {
+        return;
+    }
+    moreRowsPending_ = true;
+    w_.panel->CallAfter([this] {
+        moreRowsPending_ = false;
+        FitRowsToSize();
+    });
 }
 
 void DiscTable::AddTableRow(bool showAdvanced) {
@@ -205,6 +238,9 @@ size_t DiscTable::TableRowCapacity() {
 void DiscTable::FillTableRows() {
     const std::wstring startupDisc = tablePolicy_ ? tablePolicy_->GetDefaultImageName() : std::wstring();
     const int nameWidth = TableNameWidth();
+    // One drawing context for every name: the labels share their font, and
+    // making a context per label was most of the cost of a scroll.
+    std::unique_ptr<wxClientDC> measure;
     for (size_t i = 0; i < tableRows_.size(); ++i) {
         TableRowControls& row = tableRows_[i];
         const size_t index = tableFirst_ + i;
@@ -213,8 +249,11 @@ void DiscTable::FillTableRows() {
         }
         const TableImage& image = tableImages_[index];
         if (row.image != index || row.nameWidth != nameWidth) {
-            ShowShortened(row.fileName, wxString(image.fileName), kFileNameHelp, nameWidth);
-            ShowShortened(row.discName, FromUtf8Lenient(image.discName), kDiscNameHelp, nameWidth);
+            if (!measure) {
+                measure = std::make_unique<wxClientDC>(row.fileName);
+            }
+            ShowShortened(*measure, row.fileName, wxString(image.fileName), kFileNameHelp, nameWidth);
+            ShowShortened(*measure, row.discName, FromUtf8Lenient(image.discName), kDiscNameHelp, nameWidth);
             row.startupData->fileName = image.fileName;
             if (row.seekingData) {
                 row.seekingData->fileName = image.fileName;
@@ -252,7 +291,13 @@ void DiscTable::KeepNameColumnsWide() {
 }
 
 void DiscTable::ShowSaveState(const std::string& savedPolicyText) {
-    w_.saveChanges->Enable(tablePolicy_ && tablePolicy_->SerializeToJson() != savedPolicyText);
+    w_.saveChanges->Enable(tablePolicy_ && DiffersFromSaved(*tablePolicy_, savedPolicyText));
+}
+
+// Cheap enough for every pass after a click: the policy writes its text
+// without building a document (bench/WindowBench.cpp measures the pass).
+bool DiscTable::DiffersFromSaved(IPolicy& policy, const std::string& savedPolicyText) {
+    return policy.SerializeToJson() != savedPolicyText;
 }
 
 // The widest a file or disc name may be before it is shortened: the two name
@@ -266,8 +311,9 @@ int DiscTable::TableNameWidth() {
 // A name too wide for its column shows shortened in the middle, so that both
 // its start and its end (a file's extension, a disc's number) stay visible;
 // the whole name is then the first thing its tooltip says.
-void DiscTable::ShowShortened(wxStaticText* label, const wxString& text, const wxString& help, int width) {
-    const wxString shown = wxControl::Ellipsize(text, wxClientDC(label), wxELLIPSIZE_MIDDLE, width);
+void DiscTable::ShowShortened(const wxDC& measure, wxStaticText* label, const wxString& text, const wxString& help,
+                              int width) {
+    const wxString shown = wxControl::Ellipsize(text, measure, wxELLIPSIZE_MIDDLE, width);
     label->SetLabelText(shown);
     label->SetToolTip(shown == text ? help : text + "\n\n" + help);
 }
@@ -359,6 +405,14 @@ void DiscTable::OnDiscPanelSize(wxSizeEvent& event) {
 }
 
 void DiscTable::AdjustToSize() {
+    // Rows still being made: their next slice fits them to the size then.
+    if (moreRowsPending_) {
+        return;
+    }
+    FitRowsToSize();
+}
+
+void DiscTable::FitRowsToSize() {
     if (!tableBuilt_ || !w_.panel->IsShown() || tableImages_.empty()) {
         return;
     }
@@ -368,17 +422,21 @@ void DiscTable::AdjustToSize() {
         return;
     }
     w_.panel->Freeze();
-    while (tableRows_.size() < wanted) {
+    if (tableRows_.size() < wanted) {
+        const Deadline deadline = SliceDeadline();
+        // At least one row a slice, so that a slow machine still gets there.
         AddTableRow(tableAdvanced_);
+        AddRowsUntil(wanted, deadline);
     }
     while (tableRows_.size() > wanted) {
         RemoveLastTableRow();
     }
-    tableFirst_ = std::min(tableFirst_, tableImages_.size() - tableRows_.size());
+    tableFirst_ = std::min(tableFirst_, tableImages_.size() - wanted);
     UpdateTableScrollBar();
     FillTableRows();
     ScrollingLayout(w_.panel);
     w_.panel->Thaw();
+    MakeRemainingRowsLater(wanted);
 }
 
 // Empty when the drive went away under a click; the table follows soon.
@@ -423,7 +481,7 @@ bool DiscTable::HasUnsavedChanges() {
     const DriveInfoMap drives = manager_->GetDriveInfo();
     const auto found = drives.find(manager_->GetSelectedDrivePath());
     return found != drives.end() && found->second.policy &&
-           found->second.policy->SerializeToJson() != found->second.savedPolicyText;
+           DiffersFromSaved(*found->second.policy, found->second.savedPolicyText);
 }
 
 // The policy object is shared with the worker's record, so it is changed in

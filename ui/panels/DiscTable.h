@@ -23,6 +23,7 @@
 // both outlive the table. The table unbinds what it bound when it goes,
 // before the frame destroys the controls.
 #include <wx/button.h>
+#include <wx/dc.h>
 #include <wx/event.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
@@ -31,6 +32,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -63,8 +65,9 @@ public:
     DiscTable& operator=(const DiscTable&) = delete;
 
     // Shows the selected drive's images; when only its policy changed, the
-    // rows on screen take the new choice in place.
-    void InitListCtrl(bool showAdvanced);
+    // rows on screen take the new choice in place. Once the window is on
+    // screen, a tall table gets its rows over several passes.
+    void ShowSelectedDrive(bool showAdvanced);
     // After an edit or a change of columns: the next polling pass rebuilds.
     bool IsStale() const { return discTableStale_; }
     void MarkStale() { discTableStale_ = true; }
@@ -111,7 +114,13 @@ private:
     };
 
     void RebuildColumns(bool showAdvanced);
-    void InitListCtrlPart2(bool showAdvanced);
+    using Deadline = std::chrono::steady_clock::time_point;
+    // The rows of the first page, as many as one slice allows.
+    void AddVisibleRows(bool showAdvanced);
+    Deadline SliceDeadline() const;
+    void AddRowsUntil(size_t wanted, Deadline deadline);
+    void MakeRemainingRowsLater(size_t wanted);
+    void FitRowsToSize();
     void AddTableRow(bool showAdvanced);
     void RemoveLastTableRow();
     size_t TableRowCapacity();
@@ -119,7 +128,9 @@ private:
     void FillTableRows();
     void KeepNameColumnsWide();
     void ShowSaveState(const std::string& savedPolicyText);
-    static void ShowShortened(wxStaticText* label, const wxString& text, const wxString& help, int width);
+    static bool DiffersFromSaved(IPolicy& policy, const std::string& savedPolicyText);
+    static void ShowShortened(const wxDC& measure, wxStaticText* label, const wxString& text, const wxString& help,
+                              int width);
     static void SetStartupValue(wxRadioButton* radio, bool on);
     void PrepareTableScrollBar();
     void UpdateTableScrollBar();
@@ -141,6 +152,7 @@ private:
     size_t tableFirst_ = 0;
     int tableRowHeight_ = 0;
     bool tableResizePending_ = false;
+    bool moreRowsPending_ = false;
     wxScrollBar* tableScroll_ = nullptr;
 
     const EventRelay<wxScrollEvent> tableScrolled_{[this](wxScrollEvent& event) { OnTableScrolled(event); }};
