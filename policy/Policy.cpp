@@ -27,21 +27,20 @@ PolicyEntry ReadEntryFlags(vek_json_generic* flags, PolicyEntry entry) {
     return entry;
 }
 
-const wchar_t* JsonBoolean(bool value) { return value ? L"true" : L"false"; }
+const char* JsonBoolean(bool value) { return value ? "true" : "false"; }
+
+// A key or string as the writer escapes it, in UTF-8.
+void AppendEscaped(std::string& out, const std::wstring& text) { out += vekm::ToUTF8Ex(vek_json::escape_string(text)); }
 
 // One "discs" member as vek_json::dump lays it out at this depth.
-void AppendEntry(std::wstring& out, const std::wstring& name, const PolicyEntry& entry) {
-    out += L"\t\t\"";
-    out += vek_json::escape_string(name);
-    out += L"\": {\n\t\t\t\"";
-    out += kIsRequiredKey;
-    out += L"\": ";
+void AppendEntry(std::string& out, const std::wstring& name, const PolicyEntry& entry) {
+    out += "\t\t\"";
+    AppendEscaped(out, name);
+    out += "\": {\n\t\t\t\"isRequired\": ";
     out += JsonBoolean(entry.isRequired);
-    out += L",\n\t\t\t\"";
-    out += kInstantSeekingKey;
-    out += L"\": ";
+    out += ",\n\t\t\t\"instantSeeking\": ";
     out += JsonBoolean(entry.instantSeeking);
-    out += L"\n\t\t}";
+    out += "\n\t\t}";
 }
 
 }  // namespace
@@ -109,21 +108,17 @@ void Policy::SetAllEntries(const PolicyEntryMap& entries) { entries_ = entries; 
 // with the saved one after every edit, and a tree of thousands of entries
 // cost it tens of milliseconds each time.
 std::string Policy::SerializeToJson() {
-    std::wstring out;
-    out.reserve(64 + entries_.size() * (72 + 24));
-    out += L"{\n\t\"";
-    out += kDefaultKey;
-    out += L"\": \"";
-    out += vek_json::escape_string(defaultImageName_);
-    out += L"\",\n\t\"";
-    out += kDiscsKey;
-    out += L"\": {\n";
+    std::string out;
+    out.reserve(64 + entries_.size() * 96);
+    out += "{\n\t\"default\": \"";
+    AppendEscaped(out, defaultImageName_);
+    out += "\",\n\t\"discs\": {\n";
     bool first = true;
     for (const auto& [name, entry] : entries_) {
-        if (!first) out += L",\n";
+        if (!first) out += ",\n";
         first = false;
         AppendEntry(out, name, entry);
     }
-    out += L"\n\t}\n}";
-    return vekm::ToUTF8Ex(out);
+    out += "\n\t}\n}";
+    return out;
 }

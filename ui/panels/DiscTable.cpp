@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <list>
 #include <memory>
 
 #include "policy/IPolicy.h"
@@ -66,24 +67,21 @@ void DiscTable::ShowSelectedDrive(bool showAdvanced) {
         return;
     }
 
-    std::vector<TableImage> images;
+    static const std::list<DiscInfo> kNoImages;
+    static const std::string kNoText;
     std::shared_ptr<IPolicy> policy;
-    std::string savedPolicyText;
     const DriveInfoMap drives = manager_->GetDriveInfo();
     const auto found = drives.find(selectedRoot);
+    const std::list<DiscInfo>& discs = found != drives.end() ? found->second.discImages : kNoImages;
+    const std::string& savedPolicyText = found != drives.end() ? found->second.savedPolicyText : kNoText;
     if (found != drives.end()) {
-        images.reserve(found->second.discImages.size());
-        for (const DiscInfo& disc : found->second.discImages) {
-            images.push_back(TableImage{disc.fileName, disc.discName});
-        }
         policy = found->second.policy;
-        savedPolicyText = found->second.savedPolicyText;
     }
 
     // Only the policy changed (a click, a save): the rows on screen already
     // show the right images and take the new choice in place.
     const bool sameTable = tableScroll_ && tableBuilt_ && tableRoot_ == selectedRoot &&
-                           tableAdvanced_ == showAdvanced && tableImages_ == images;
+                           tableAdvanced_ == showAdvanced && ShowsImages(discs);
     tablePolicy_ = policy;
     if (sameTable) {
         FillTableRows();
@@ -92,6 +90,11 @@ void DiscTable::ShowSelectedDrive(bool showAdvanced) {
         return;
     }
 
+    std::vector<TableImage> images;
+    images.reserve(discs.size());
+    for (const DiscInfo& disc : discs) {
+        images.push_back(TableImage{disc.fileName, disc.discName});
+    }
     if (tableRoot_ != selectedRoot) {
         tableFirst_ = 0;
     }
@@ -291,13 +294,39 @@ void DiscTable::KeepNameColumnsWide() {
 }
 
 void DiscTable::ShowSaveState(const std::string& savedPolicyText) {
-    w_.saveChanges->Enable(tablePolicy_ && DiffersFromSaved(*tablePolicy_, savedPolicyText));
+    w_.saveChanges->Enable(tablePolicy_ && DiffersFromSaved(tablePolicy_, savedPolicyText));
 }
 
-// Cheap enough for every pass after a click: the policy writes its text
-// without building a document (bench/WindowBench.cpp measures the pass).
-bool DiscTable::DiffersFromSaved(IPolicy& policy, const std::string& savedPolicyText) {
-    return policy.SerializeToJson() != savedPolicyText;
+// The policy changes only through this table's edits, so the answer is kept
+// until an edit, another policy or another saved text: writing a large
+// drive's policy as text on every pass held the window for a tenth of a
+// second.
+bool DiscTable::DiffersFromSaved(const std::shared_ptr<IPolicy>& policy, const std::string& savedPolicyText) {
+    SaveState& state = saveState_;
+    if (state.policy != policy || state.edits != policyEdits_ || state.savedText != savedPolicyText) {
+        // Kept only once the policy could be written: one that cannot says
+        // so on every pass.
+        const bool differs = policy->SerializeToJson() != savedPolicyText;
+        state.policy = policy;
+        state.edits = policyEdits_;
+        state.savedText = savedPolicyText;
+        state.differs = differs;
+    }
+    return state.differs;
+}
+
+bool DiscTable::ShowsImages(const std::list<DiscInfo>& discs) const {
+    if (discs.size() != tableImages_.size()) {
+        return false;
+    }
+    auto shown = tableImages_.begin();
+    for (const DiscInfo& disc : discs) {
+        if (shown->fileName != disc.fileName || shown->discName != disc.discName) {
+            return false;
+        }
+        ++shown;
+    }
+    return true;
 }
 
 // The widest a file or disc name may be before it is shortened: the two name
@@ -452,6 +481,7 @@ void DiscTable::ChooseStartupDisc(const std::wstring& fileName) {
         return;
     }
     policy->SetDefaultImageName(fileName);
+    ++policyEdits_;
     // The rows show the choice at once; the next pass redraws the rest.
     tablePolicy_ = policy;
     FillTableRows();
@@ -469,6 +499,7 @@ void DiscTable::ChangeEntry(const EventData& data, bool checked) {
         entry.instantSeeking = checked;
     }
     policy->SetAllEntries(entries);
+    ++policyEdits_;
     discTableStale_ = true;
 }
 
@@ -481,7 +512,7 @@ bool DiscTable::HasUnsavedChanges() {
     const DriveInfoMap drives = manager_->GetDriveInfo();
     const auto found = drives.find(manager_->GetSelectedDrivePath());
     return found != drives.end() && found->second.policy &&
-           DiffersFromSaved(*found->second.policy, found->second.savedPolicyText);
+           DiffersFromSaved(found->second.policy, found->second.savedPolicyText);
 }
 
 // The policy object is shared with the worker's record, so it is changed in
@@ -495,5 +526,6 @@ void DiscTable::DiscardChanges() {
     const std::shared_ptr<IPolicy> saved = PolicyFactory::GetInstance()->Deserialize(found->second.savedPolicyText);
     found->second.policy->SetDefaultImageName(saved->GetDefaultImageName());
     found->second.policy->SetAllEntries(saved->GetAllEntries());
+    ++policyEdits_;
     discTableStale_ = true;
 }

@@ -35,10 +35,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "contracts/DiscInfo.h"
 #include "ui/panels/DiscTableCells.h"
 #include "ui/panels/EventData.h"
 #include "ui/panels/EventRelay.h"
@@ -128,7 +130,8 @@ private:
     void FillTableRows();
     void KeepNameColumnsWide();
     void ShowSaveState(const std::string& savedPolicyText);
-    static bool DiffersFromSaved(IPolicy& policy, const std::string& savedPolicyText);
+    bool DiffersFromSaved(const std::shared_ptr<IPolicy>& policy, const std::string& savedPolicyText);
+    bool ShowsImages(const std::list<DiscInfo>& discs) const;
     static void ShowShortened(const wxDC& measure, wxStaticText* label, const wxString& text, const wxString& help,
                               int width);
     static void SetStartupValue(wxRadioButton* radio, bool on);
@@ -153,6 +156,17 @@ private:
     int tableRowHeight_ = 0;
     bool tableResizePending_ = false;
     bool moreRowsPending_ = false;
+    // Edits this table made to a policy: with the policy and its saved
+    // text, what decides whether "Save changes" is enabled.
+    uint64_t policyEdits_ = 0;
+    struct SaveState {
+        // Held, so that no other policy can come to have its address.
+        std::shared_ptr<IPolicy> policy;
+        uint64_t edits = 0;
+        std::string savedText;
+        bool differs = false;
+    };
+    SaveState saveState_;
     wxScrollBar* tableScroll_ = nullptr;
 
     const EventRelay<wxScrollEvent> tableScrolled_{[this](wxScrollEvent& event) { OnTableScrolled(event); }};
