@@ -44,10 +44,15 @@ DiscTable::DiscTable(const Widgets& widgets, IManager* manager, std::function<vo
                      std::function<void(wxCommandEvent&)> checkboxChanged)
     : w_(widgets),
       manager_(manager),
+      rowTimer_(widgets.panel),
       cells_(widgets.grid, DiscTableCells::Handlers{std::move(radioChanged), std::move(checkboxChanged),
-                                                    [this](wxMouseEvent& event) { OnTableWheel(event); }}) {}
+                                                    [this](wxMouseEvent& event) { OnTableWheel(event); }}) {
+    w_.panel->Bind(wxEVT_TIMER, rowTimerFired_, rowTimer_.GetId());
+}
 
 DiscTable::~DiscTable() {
+    rowTimer_.Stop();
+    w_.panel->Unbind(wxEVT_TIMER, rowTimerFired_, rowTimer_.GetId());
     if (!tableScroll_) {
         return;
     }
@@ -178,11 +183,15 @@ void DiscTable::MakeRemainingRowsLater(size_t wanted) {
     if (tableRows_.size() >= wanted || moreRowsPending_) {
         return;
     }
+    // A timer rather than CallAfter: calls queued from a queued call all run
+    // in one idle pass, which held the window for the whole table.
     moreRowsPending_ = true;
-    w_.panel->CallAfter([this] {
-        moreRowsPending_ = false;
-        FitRowsToSize();
-    });
+    rowTimer_.StartOnce(1);
+}
+
+void DiscTable::OnRowTimer(wxTimerEvent&) {
+    moreRowsPending_ = false;
+    FitRowsToSize();
 }
 
 void DiscTable::AddTableRow(bool showAdvanced) {

@@ -31,6 +31,7 @@
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/timer.h>
 
 #include <chrono>
 #include <cstdint>
@@ -140,6 +141,7 @@ private:
     void OnTableScrolled(wxScrollEvent& event);
     void OnTableWheel(wxMouseEvent& event);
     void OnDiscPanelSize(wxSizeEvent& event);
+    void OnRowTimer(wxTimerEvent& event);
     std::shared_ptr<IPolicy> GetActivePolicy();
 
     Widgets w_;
@@ -172,6 +174,9 @@ private:
     const EventRelay<wxScrollEvent> tableScrolled_{[this](wxScrollEvent& event) { OnTableScrolled(event); }};
     const EventRelay<wxMouseEvent> tableWheel_{[this](wxMouseEvent& event) { OnTableWheel(event); }};
     const EventRelay<wxSizeEvent> discPanelSized_{[this](wxSizeEvent& event) { OnDiscPanelSize(event); }};
+    // Makes the rows a pass left for later, one slice a tick.
+    wxTimer rowTimer_;
+    const EventRelay<wxTimerEvent> rowTimerFired_{[this](wxTimerEvent& event) { OnRowTimer(event); }};
     // Declared last: its cells reach the relays above.
     DiscTableCells cells_;
 };
