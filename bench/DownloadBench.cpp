@@ -3,7 +3,8 @@
 //
 // 1. Worker::DownloadFileToStream fetching a 64 MiB file, against curl
 //    fetching the same file. Both throw the bytes away, so only the transfer
-//    is compared. Goal: at least 0.5 of curl's rate.
+//    is compared. Goal: at least 0.9 of curl's rate (the start-up fetches
+//    read 64 KiB a receive, as the Downloader does).
 // 2. The step-by-step Downloader fetching a 150 MB file into a file, as the
 //    updater does, with Think called from a simulated 1 ms window tick
 //    (a 1 ms pause between calls), against curl writing the same file.
@@ -172,7 +173,7 @@ int main(int argc, char** argv) {
             ours = std::max(ours, BlockingRate(base + "large.bin"));
             curl = std::max(curl, CurlRate(base + "large.bin", "/dev/null", kLargeFile));
         }
-        std::printf("blocking download of 64 MiB: %.0f MB/s, curl %.0f MB/s, ratio %.2f (goal >= 0.50)\n", ours / 1e6,
+        std::printf("blocking download of 64 MiB: %.0f MB/s, curl %.0f MB/s, ratio %.2f (goal >= 0.90)\n", ours / 1e6,
                     curl / 1e6, ours / curl);
 
         Stepped stepped;
@@ -194,7 +195,7 @@ int main(int argc, char** argv) {
         const double share = ResumedShare(folder, ranged.Url("/files/archive.bin"), out.file("resumed.bin"));
         std::printf("150 MB cut at half way and resumed: %.3f of the file's size transferred (goal <= 1.05)\n", share);
 
-        const bool met = ours / curl >= 0.5 && steppedRatio >= 0.5 && share <= 1.05;
+        const bool met = ours / curl >= 0.9 && steppedRatio >= 0.5 && share <= 1.05;
         std::printf("%s\n", met ? "goals met" : "GOALS MISSED");
         return met ? 0 : 1;
     } catch (const std::exception& e) {

@@ -3,8 +3,8 @@
 // same display, so that the ratios mean the same on a fast or a slow
 // machine. Run it under a virtual display:
 //
-//   xvfb-run -a build/bench/window_bench [--idle-seconds S] [--counts 1000,2000,5000]
-//                                        [--screenshot PREFIX]
+//   xvfb-run -a build/bench/window_bench [--idle-seconds S] [--counts 5000,...]
+//                                        [--screenshot PREFIX] [--rounds N]
 //
 // --screenshot saves what the window shows with each drive as PREFIX-N.png.
 //
@@ -17,10 +17,18 @@
 //     a 200-row table until the table shows it, against the time the bare
 //     toolkit takes to draw a 200-row table of labels once;
 //   - the time from start until the window first answers, and the longest
-//     time it does not answer while a drive of 200, 1000, ... images is
-//     found and shown, against the longest pause of the bare window;
+//     time it does not answer once it has (goals: 33 ms with 5 or 200
+//     images, 50 ms with 5,000) while the drive is found and shown, beside
+//     the longest pause of the bare window;
 //   - the time from a close request until the window and the worker are
-//     gone.
+//     gone; a window with unsaved edits is answered "Discard", as a user
+//     closing it would;
+//   - in fresh processes started by this one, the time from exec until the
+//     first drive's table is drawn, against the time from exec until a bare
+//     toolkit program's window is first drawn (goal: at most 1.2 times with
+//     a 5-image drive; a 5,000-image drive at most 1.5 times the 5-image
+//     one), and the resident memory a second later against the bare
+//     program's (goals: 1.15 and 1.3 times). Medians of --rounds runs.
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -35,12 +43,15 @@
 #include <wx/stdpaths.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
+#include <wx/msgdlg.h>
 #include <wx/weakref.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -139,8 +150,13 @@ public:
     void Notify() override {
         const Clock::time_point now = Clock::now();
         const double gap = std::chrono::duration<double>(now - last_).count();
-        if (firstAnswer < 0) firstAnswer = std::chrono::duration<double>(now - start_).count();
-        longestGap = std::max(longestGap, gap);
+        // Before its first answer the window is still being made: that
+        // time is the start's, measured on its own.
+        if (firstAnswer < 0) {
+            firstAnswer = std::chrono::duration<double>(now - start_).count();
+        } else {
+            longestGap = std::max(longestGap, gap);
+        }
         last_ = now;
     }
     double firstAnswer = -1;
@@ -291,6 +307,14 @@ public:
 
     void DrawNow() { Update(); }
 
+    // A user closing the window after trying the radio buttons: the edits
+    // are not kept, and nothing waits for a hand on a modal question.
+    int AskToSaveChanges(const std::wstring&) override {
+        ++questions;
+        return wxID_NO;
+    }
+    int questions = 0;
+
     // What the window shows, as a picture file, for a look at the layout.
     void SaveScreenshot(const wxString& path) {
         Update();
@@ -304,6 +328,37 @@ public:
     }
 };
 
+// Resident memory of this process in KiB; -1 where it cannot be read.
+long ResidentKb() {
+#ifdef __linux__
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.compare(0, 6, "VmRSS:") == 0) return std::atol(line.c_str() + 6);
+    }
+#endif
+    return -1;
+}
+
+const char kExecClockVariable[] = "KORVID_BENCH_EXEC_NS";
+
+long long SteadyNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// Seconds since the parent process started this one (the steady clock is
+// the machine's, the same in both processes).
+double SecondsSinceExec() {
+    wxString text;
+    long long started = 0;
+    if (!wxGetEnv(kExecClockVariable, &text) || !text.ToLongLong(&started)) return -1;
+    return double(SteadyNanoseconds() - started) / 1e9;
+}
+
+struct StartFigures {
+    double seconds = -1;
+    long residentKb = -1;
+};
+
 // Where --screenshot asked the window's pictures to go; empty for none.
 wxString screenshotPath;
 
@@ -314,6 +369,7 @@ struct DriveFigures {
     double idleCpu = -1;
     double clickMs = -1;
     double closeSeconds = -1;
+    int questions = 0;
 };
 
 struct DrivePhase {
@@ -368,6 +424,8 @@ DriveFigures RunDrive(const wxString& root, const DrivePhase& phase, double idle
 
     const Clock::time_point closing = Clock::now();
     frame->Close();
+    // Asked (and answered) within Close; the frame goes at the next idle.
+    figures.questions = frame->questions;
     RunUntil([&] { return !program.window; }, 300.0, 1);
     program.Release();
     figures.closeSeconds = SecondsSince(closing);
@@ -383,6 +441,64 @@ std::vector<size_t> ParseCounts(const wxString& text) {
     return counts;
 }
 
+// The start measured in a fresh process: a bare toolkit program's window
+// (a frame, a panel, the 1 ms timer), or the program with one drive, until
+// the window is on screen and drawn with, for a drive, every image in its
+// table. Then a second of running, and the memory the process holds.
+StartFigures RunStartChild(const wxString& root, size_t images) {
+    StartFigures figures;
+    wxWindow* window = nullptr;
+    std::unique_ptr<Program> program;
+    BenchFrame* frame = nullptr;
+    if (root.empty()) {
+        window = new BareFrame();
+    } else {
+        program = std::make_unique<Program>(root);
+        frame = new BenchFrame(*program);
+        program->window = static_cast<wxWindow*>(frame);
+        frame->Show();
+        window = frame;
+    }
+    const bool shown =
+        RunUntil([&] { return window->IsShownOnScreen() && (!frame || frame->TableImages() >= images); }, 120.0, 1);
+    window->Update();
+    if (shown) figures.seconds = SecondsSinceExec();
+    RunUntil([] { return false; }, 1.0, 10);
+    figures.residentKb = ResidentKb();
+    return figures;
+}
+
+// Starts this program again for one start measurement and reads its answer.
+StartFigures MeasureStart(const wxString& arguments) {
+    wxArrayString output;
+    wxArrayString errors;
+    const wxString command = "\"" + wxStandardPaths::Get().GetExecutablePath() + "\" --child " + arguments;
+    wxSetEnv(kExecClockVariable, wxString::Format("%lld", SteadyNanoseconds()));
+    wxExecute(command, output, errors, wxEXEC_SYNC);
+    StartFigures figures;
+    for (const wxString& line : output) {
+        double seconds = 0;
+        long kb = 0;
+        if (line.StartsWith("child ") && std::sscanf(line.utf8_str().data(), "child %lf %ld", &seconds, &kb) == 2) {
+            figures.seconds = seconds;
+            figures.residentKb = kb;
+        }
+    }
+    return figures;
+}
+
+struct Spread {
+    double median = 0;
+    double low = 0;
+    double high = 0;
+};
+
+Spread SpreadOf(std::vector<double> values) {
+    if (values.empty()) return {};
+    std::sort(values.begin(), values.end());
+    return {Median(values), values.front(), values.back()};
+}
+
 }  // namespace
 
 // Outside the anonymous namespace: wxIMPLEMENT_APP defines wxGetApp() for
@@ -393,15 +509,28 @@ public:
     bool OnInit() override {
         for (int i = 1; i < argc; ++i) {
             const wxString arg = argv[i];
+            unsigned long number = 0;
             if (arg == "--idle-seconds" && i + 1 < argc) {
                 argv[++i].ToDouble(&idleSeconds_);
             } else if (arg == "--screenshot" && i + 1 < argc) {
                 screenshotPath = argv[++i];
             } else if (arg == "--counts" && i + 1 < argc) {
                 counts_ = ParseCounts(argv[++i]);
+            } else if (arg == "--rounds" && i + 1 < argc && argv[i + 1].ToULong(&number) && number > 0) {
+                rounds_ = number;
+                ++i;
+            } else if (arg == "--child" && i + 1 < argc) {
+                child_ = true;
+                childRoot_ = argv[++i];
+                if (childRoot_ == "bare") childRoot_.clear();
+                if (i + 1 < argc && argv[i + 1].ToULong(&number)) {
+                    childImages_ = number;
+                    ++i;
+                }
             } else {
                 std::fprintf(stderr,
-                             "usage: window_bench [--idle-seconds S] [--counts N,N,...] [--screenshot PREFIX]\n");
+                             "usage: window_bench [--idle-seconds S] [--counts N,N,...] [--screenshot PREFIX] "
+                             "[--rounds N]\n");
                 return false;
             }
         }
@@ -416,6 +545,14 @@ public:
     }
 
     int OnRun() override {
+        if (child_) {
+            const StartFigures figures = RunStartChild(childRoot_, childImages_);
+            std::printf("child %.6f %ld\n", figures.seconds, figures.residentKb);
+            std::fflush(stdout);
+            // The parent wants the figures, not a tidy exit: the window and
+            // the worker go with the process.
+            std::_Exit(0);
+        }
         const wxString scratch =
             wxFileName::GetTempDir() + wxString::Format("/korvid-window-bench-%lu", wxGetProcessId());
         // The program's cache folder, with what its downloads leave there,
@@ -427,7 +564,7 @@ public:
             std::fprintf(stderr, "window_bench: %s\n", e.what());
         }
         wxFileName::Rmdir(scratch, wxPATH_RMDIR_RECURSIVE);
-        return 0;
+        return met_ ? 0 : 1;
     }
 
 private:
@@ -437,10 +574,17 @@ private:
         return root;
     }
 
+    void Goal(bool met, const char* what) {
+        if (!met) {
+            std::printf("  missed: %s\n", what);
+            met_ = false;
+        }
+    }
+
     void Run(const wxString& scratch) {
         wxFileName::Mkdir(scratch, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
         wxFileName::Mkdir(scratch + "/empty", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-        const wxString small = MakeDrive(scratch, "small", 3, false);
+        const wxString small = MakeDrive(scratch, "small", 5, false);
         const wxString large = MakeDrive(scratch, "large", 200, true);
 
         // The reference: the bare window, idle, then its pauses, then one
@@ -474,39 +618,108 @@ private:
             bareCpu * 100, bareGap * 1000, bareDrawMs);
         std::fflush(stdout);
 
+        MeasureStarts(scratch, small);
+
         const DriveFigures none = RunDrive(scratch + "/empty", {0, false, false, 30}, idleSeconds_);
         std::printf("no drive: first answer after %.3f s; close %.3f s\n", none.firstAnswer, none.closeSeconds);
-        const DriveFigures three = RunDrive(small, {3, true, false, 60}, idleSeconds_);
-        std::printf("small drive (5 images): first answer after %.3f s; idle CPU %.1f %% = %.2fx bare; close %.3f s\n",
-                    three.firstAnswer, three.idleCpu * 100, three.idleCpu / bareCpu, three.closeSeconds);
+        const DriveFigures five = RunDrive(small, {5, true, false, 60}, idleSeconds_);
+        std::printf(
+            "5 images: first answer after %.3f s; longest pause %.1f ms = %.1fx bare (goal <= 33 ms); idle CPU "
+            "%.1f %% = %.2fx bare; close %.3f s\n",
+            five.firstAnswer, five.longestGap * 1000, five.longestGap / bareGap, five.idleCpu * 100,
+            five.idleCpu / bareCpu, five.closeSeconds);
+        Goal(five.longestGap <= 0.033, "longest pause with 5 images");
         std::fflush(stdout);
         const DriveFigures two = RunDrive(large, {200, true, true, 300}, idleSeconds_);
         std::printf(
             "200 images, long names: first answer after %.3f s (%.3f s more than no drive); table after "
-            "%.3f s; longest pause %.0f ms = %.1fx bare\n",
+            "%.3f s; longest pause %.1f ms = %.1fx bare (goal <= 33 ms)\n",
             two.firstAnswer, two.firstAnswer - none.firstAnswer, two.tableShown, two.longestGap * 1000,
             two.longestGap / bareGap);
+        Goal(two.longestGap <= 0.033, "longest pause with 200 images");
         std::printf(
             "200 images, long names: idle CPU %.1f %% = %.2fx bare; radio click until shown %.1f ms "
-            "(median) = %.1fx a bare 200-row draw; close %.3f s\n",
-            two.idleCpu * 100, two.idleCpu / bareCpu, two.clickMs, two.clickMs / bareDrawMs, two.closeSeconds);
+            "(median) = %.1fx a bare 200-row draw; close %.3f s (asked %d time(s) about unsaved changes, "
+            "answered Discard)\n",
+            two.idleCpu * 100, two.idleCpu / bareCpu, two.clickMs, two.clickMs / bareDrawMs, two.closeSeconds,
+            two.questions);
         std::fflush(stdout);
         for (size_t count : counts_) {
             const wxString root = MakeDrive(scratch, wxString::Format("n%zu", count), count, false);
             const DriveFigures big = RunDrive(root, {count, true, false, 300}, idleSeconds_);
+            const double goal = count > 200 ? 0.050 : 0.033;
             std::printf(
-                "%zu images: first answer after %.3f s; longest pause %.0f ms = %.1fx bare; table %s "
-                "after %.3f s; idle CPU %.1f %% = %.2fx bare; close %.3f s\n",
-                count, big.firstAnswer, big.longestGap * 1000, big.longestGap / bareGap,
+                "%zu images: first answer after %.3f s; longest pause %.1f ms = %.1fx bare (goal <= %.0f ms); "
+                "table %s after %.3f s; idle CPU %.1f %% = %.2fx bare; close %.3f s\n",
+                count, big.firstAnswer, big.longestGap * 1000, big.longestGap / bareGap, goal * 1000,
                 big.tableShown < 0 ? "NOT shown" : "shown", big.tableShown < 0 ? 300.0 : big.tableShown,
                 big.idleCpu * 100, big.idleCpu / bareCpu, big.closeSeconds);
+            Goal(big.tableShown >= 0 && big.longestGap <= goal, "longest pause with a large drive");
             std::fflush(stdout);
             wxFileName::Rmdir(root, wxPATH_RMDIR_RECURSIVE);
         }
+        std::printf("%s\n", met_ ? "goals met" : "GOALS MISSED");
+    }
+
+    // Exec to the first table against exec to a bare window, in fresh
+    // processes taken in turn, so that the machine's load falls on all alike.
+    void MeasureStarts(const wxString& scratch, const wxString& small) {
+        const wxString huge = MakeDrive(scratch, "start5000", 5000, false);
+        const wxString smallArgs = "\"" + small + "\" 5";
+        const wxString hugeArgs = "\"" + huge + "\" 5000";
+        // Once unmeasured: the first start writes the drives' policy files
+        // and fills the file cache.
+        MeasureStart("bare");
+        MeasureStart(smallArgs);
+        MeasureStart(hugeArgs);
+        std::vector<double> smallRatio, hugeRatio, smallMemory, hugeMemory, bareSeconds, smallSeconds, hugeSeconds;
+        for (size_t round = 0; round < rounds_; ++round) {
+            const StartFigures bare = MeasureStart("bare");
+            const StartFigures five = MeasureStart(smallArgs);
+            const StartFigures many = MeasureStart(hugeArgs);
+            if (bare.seconds <= 0 || five.seconds <= 0 || many.seconds <= 0) {
+                std::printf("start: a child process gave no figure\n");
+                met_ = false;
+                return;
+            }
+            bareSeconds.push_back(bare.seconds);
+            smallSeconds.push_back(five.seconds);
+            hugeSeconds.push_back(many.seconds);
+            smallRatio.push_back(five.seconds / bare.seconds);
+            hugeRatio.push_back(many.seconds / five.seconds);
+            smallMemory.push_back(double(five.residentKb) / double(bare.residentKb));
+            hugeMemory.push_back(double(many.residentKb) / double(bare.residentKb));
+        }
+        const Spread b = SpreadOf(bareSeconds), s5 = SpreadOf(smallSeconds), s5k = SpreadOf(hugeSeconds);
+        const Spread r5 = SpreadOf(smallRatio), r5k = SpreadOf(hugeRatio);
+        const Spread m5 = SpreadOf(smallMemory), m5k = SpreadOf(hugeMemory);
+        std::printf(
+            "start (median of %zu, range): bare window drawn %.3f s (%.3f-%.3f), 5-image table %.3f s, "
+            "5,000-image table %.3f s\n",
+            rounds_, b.median, b.low, b.high, s5.median, s5k.median);
+        std::printf("start to table, 5 images: %.2fx the bare window (%.2f-%.2f) (goal <= 1.2)\n", r5.median, r5.low,
+                    r5.high);
+        Goal(r5.median <= 1.2, "start to table with 5 images");
+        std::printf("start to table, 5,000 images: %.2fx the 5-image start (%.2f-%.2f) (goal <= 1.5)\n", r5k.median,
+                    r5k.low, r5k.high);
+        Goal(r5k.median <= 1.5, "start to table with 5,000 images");
+        std::printf("steady memory, 5 images: %.2fx the bare program (%.2f-%.2f) (goal <= 1.15)\n", m5.median, m5.low,
+                    m5.high);
+        Goal(m5.median <= 1.15, "memory with 5 images");
+        std::printf("steady memory, 5,000 images: %.2fx the bare program (%.2f-%.2f) (goal <= 1.3)\n", m5k.median,
+                    m5k.low, m5k.high);
+        Goal(m5k.median <= 1.3, "memory with 5,000 images");
+        std::fflush(stdout);
+        wxFileName::Rmdir(huge, wxPATH_RMDIR_RECURSIVE);
     }
 
     double idleSeconds_ = 30;
-    std::vector<size_t> counts_{1000};
+    std::vector<size_t> counts_{5000};
+    size_t rounds_ = 3;
+    bool met_ = true;
+    bool child_ = false;
+    wxString childRoot_;
+    size_t childImages_ = 0;
 };
 
 wxIMPLEMENT_APP(BenchApp);

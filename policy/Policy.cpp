@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "vek/json/vek_json.h"
+#include "vek/text/vekm_utf8.h"
 
 namespace {
 
@@ -26,11 +27,20 @@ PolicyEntry ReadEntryFlags(vek_json_generic* flags, PolicyEntry entry) {
     return entry;
 }
 
-std::shared_ptr<vek_json_object> EntryToJson(const PolicyEntry& entry) {
-    auto node = vek_json_object::GetInstance();
-    node->GetChildren().push_back({kIsRequiredKey, vek_json_boolean::GetInstance(entry.isRequired)});
-    node->GetChildren().push_back({kInstantSeekingKey, vek_json_boolean::GetInstance(entry.instantSeeking)});
-    return node;
+const char* JsonBoolean(bool value) { return value ? "true" : "false"; }
+
+// A key or string as the writer escapes it, in UTF-8.
+void AppendEscaped(std::string& out, const std::wstring& text) { out += vekm::ToUTF8Ex(vek_json::escape_string(text)); }
+
+// One "discs" member as vek_json::dump lays it out at this depth.
+void AppendEntry(std::string& out, const std::wstring& name, const PolicyEntry& entry) {
+    out += "\t\t\"";
+    AppendEscaped(out, name);
+    out += "\": {\n\t\t\t\"isRequired\": ";
+    out += JsonBoolean(entry.isRequired);
+    out += ",\n\t\t\t\"instantSeeking\": ";
+    out += JsonBoolean(entry.instantSeeking);
+    out += "\n\t\t}";
 }
 
 }  // namespace
@@ -93,12 +103,22 @@ PolicyEntryMap Policy::GetAllEntries() { return entries_; }
 
 void Policy::SetAllEntries(const PolicyEntryMap& entries) { entries_ = entries; }
 
+// Written out directly in the layout of vek_json::dump (tabs, one member a
+// line), without building a document tree: the window compares this text
+// with the saved one after every edit, and a tree of thousands of entries
+// cost it tens of milliseconds each time.
 std::string Policy::SerializeToJson() {
-    auto discs = vek_json_object::GetInstance();
-    for (const auto& [name, entry] : entries_) discs->GetChildren().push_back({name, EntryToJson(entry)});
-
-    auto root = vek_json_object::GetInstance();
-    root->GetChildren().push_back({kDefaultKey, vek_json_string::GetInstance(defaultImageName_)});
-    root->GetChildren().push_back({kDiscsKey, discs});
-    return vek_json::dump(root);
+    std::string out;
+    out.reserve(64 + entries_.size() * 96);
+    out += "{\n\t\"default\": \"";
+    AppendEscaped(out, defaultImageName_);
+    out += "\",\n\t\"discs\": {\n";
+    bool first = true;
+    for (const auto& [name, entry] : entries_) {
+        if (!first) out += ",\n";
+        first = false;
+        AppendEntry(out, name, entry);
+    }
+    out += "\n\t}\n}";
+    return out;
 }

@@ -69,7 +69,7 @@ MainFrame::MainFrame(IManager* manager, IUpdater* updater, IUpdateDrawer* drawer
 
     const bool showAdvanced = config_->GetShowAdvanced();
     m_showAdvancedCheckBox->SetValue(showAdvanced);
-    InitListCtrl(showAdvanced);
+    ShowDiscTable(showAdvanced);
     // The window opens with the update areas drawn; should the updater fail
     // here, the first polling passes show the error and draw them again.
     WithUpdaterErrorsLogged([&] { RefreshUpdateDrawer(); });
@@ -161,7 +161,7 @@ void MainFrame::PollingPass() {
     errorDrawer_.Poll(worker_->GetErrorLog());
     ApplySelection(driveChecksum ^ boardChecksum);
     if (discTable_.IsStale()) {
-        InitListCtrl(config_->GetShowAdvanced());
+        ShowDiscTable(config_->GetShowAdvanced());
     }
     WithUpdaterErrorsLogged([&] {
         RefreshStatusBar();
@@ -199,7 +199,7 @@ void MainFrame::ApplySelection(uint32_t selectionChecksum) {
         return;
     }
     RefreshSideBar();
-    InitListCtrl(config_->GetShowAdvanced());
+    ShowDiscTable(config_->GetShowAdvanced());
     RefreshDevice();
     // Hiding the board log may have made room for more rows.
     discTable_.AdjustToSize();

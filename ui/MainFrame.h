@@ -89,7 +89,7 @@ protected:
     void RefreshSideBar();
     void RefreshDevice() { boardLog_.Refresh(); }
     void UpdateDeviceLog() { boardLog_.Update(); }
-    void InitListCtrl(bool showAdvanced) { discTable_.InitListCtrl(showAdvanced); }
+    void ShowDiscTable(bool showAdvanced) { discTable_.ShowSelectedDrive(showAdvanced); }
 
     void MainFrameBaseOnClose(wxCloseEvent& event) override;
     void OnMenuOpen(wxCommandEvent& event) override;

@@ -12,6 +12,7 @@
 #include "vek/text/vekm_bytes.h"
 #include "vek/text/vekm_text.h"
 #include "vek/text/vekm_utf8.h"
+#include "worker/CachedReadStream.h"
 
 namespace {
 
@@ -82,8 +83,13 @@ void ReadVersion2(IBlockingStream& stream, IVekContainer& container, const DiscI
 }  // namespace
 
 DiscInfo DiscImageScanner::Scan(const std::wstring& path, const NameLookup& discName, const NameLookup& playerName) {
-    auto stream = VekFileStreamFactory::CreateInstance(path, VEK_OPEN_READ);
-    auto container = VekContainerFactory::CreateInstance(stream.get(), false);
+    auto file = VekFileStreamFactory::CreateInstance(path, VEK_OPEN_READ);
+    // The container reads its header, index and first blob field by field:
+    // through whole blocks, an image costs a few reads instead of a seek and
+    // a read (and a length query) per field.
+    CachedReadStream cached(file.get());
+    IBlockingStream* stream = &cached;
+    auto container = VekContainerFactory::CreateInstance(stream, false);
     if (!container) Fail("Unable to create container");
     if (!container->ReadHeader()) Fail("container header could not be read");
     uint32_t blobId = 0;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "vek/net/IVekClient.h"
 #include "vek/http/IVekHttp.h"
@@ -34,7 +35,10 @@ const char kUserAgent[] = "KorvidManager";
 // to quit is seen within about this time even while the server is silent.
 constexpr uint32_t kWaitSliceMs = 100;
 constexpr uint32_t kSendTimeoutMs = 5000;
-constexpr uint32_t kBlockSize = 1024;
+// As the updater's Downloader: one receive per 64 KiB rather than per
+// kilobyte, so that the calls around each receive cost nothing beside the
+// transfer itself.
+constexpr uint32_t kBlockSize = 64u << 10;
 
 // Ends a download that has gone stallLimitMs without progress, or whose
 // worker is closing. Nothing in the HTTP client itself bounds how long a
@@ -127,11 +131,13 @@ void Worker::DownloadFileToStream(IBlockingStream* output, const std::string& ur
     // neither the disc space nor the time of its announced length.
     if (length > maxBytes) throw std::runtime_error(kDownloadTooLarge);
     uint32_t written = 0;
-    uint8_t block[kBlockSize];
+    std::vector<uint8_t> buffer(std::min<uint32_t>(kBlockSize, std::max<uint32_t>(length, 1)));
+    uint8_t* const block = buffer.data();
+    const uint32_t blockSize = static_cast<uint32_t>(buffer.size());
     while (written < length) {
         guard.CheckQuit();
         uint32_t received = 0;
-        const StreamMsg status = http->Receive(block, std::min(kBlockSize, length - written), &received, kWaitSliceMs);
+        const StreamMsg status = http->Receive(block, std::min(blockSize, length - written), &received, kWaitSliceMs);
         if (status == STREAM_MSG_TIMEOUT || (status == STREAM_MSG_DONE && received == 0)) {
             guard.CheckIdle();
             continue;

@@ -263,15 +263,18 @@ void Worker::ReadManifest(DriveInfo& drive) {
     }
 }
 
+// One pass over the images with a lookup in the old entries each: a drive
+// of thousands of images is normalised in milliseconds, where checking each
+// entry against the list of images took seconds.
 void Worker::NormalizePolicy(DriveInfo& drive) {
-    PolicyEntryMap entries = drive.policy->GetAllEntries();
-    for (const DiscInfo& image : drive.discImages) entries.try_emplace(image.fileName);
-    for (auto it = entries.begin(); it != entries.end();) {
-        const bool present = std::any_of(drive.discImages.begin(), drive.discImages.end(),
-                                         [&](const DiscInfo& image) { return image.fileName == it->first; });
-        it = present ? std::next(it) : entries.erase(it);
+    const PolicyEntryMap old = drive.policy->GetAllEntries();
+    PolicyEntryMap entries;
+    for (const DiscInfo& image : drive.discImages) {
+        const auto found = old.find(image.fileName);
+        PolicyEntry entry = found == old.end() ? PolicyEntry{} : found->second;
+        entry.isRequired = true;
+        entries.insert_or_assign(image.fileName, entry);
     }
-    for (auto& entry : entries) entry.second.isRequired = true;
     if (drive.policy->GetDefaultImageName().empty() && !drive.discImages.empty()) {
         drive.policy->SetDefaultImageName(drive.discImages.front().fileName);
     }

@@ -121,11 +121,11 @@ TEST_F(DownloadFileToStreamTest, OkWithoutValidatorsEmptiesTheCallers) {
     EXPECT_EQ(v.lastModified, "");
 }
 
-TEST_F(DownloadFileToStreamTest, BodyArrivesWholeInBlocksOfAtMost1024Bytes) {
-    Download(&out, server->Url("/bytes/10000"), v);
-    EXPECT_EQ(out.Text(), Pattern(10000));
-    ASSERT_FALSE(out.writes.empty());
-    for (uint32_t size : out.writes) EXPECT_LE(size, 1024u);
+TEST_F(DownloadFileToStreamTest, BodyArrivesWholeInBlocksOfAtMost64KiB) {
+    Download(&out, server->Url("/bytes/300000"), v);
+    EXPECT_EQ(out.Text(), Pattern(300000));
+    ASSERT_GE(out.writes.size(), 5u);
+    for (uint32_t size : out.writes) EXPECT_LE(size, 65536u);
 }
 
 TEST_F(DownloadFileToStreamTest, BodiesWithoutALengthAreEmptyDownloads) {

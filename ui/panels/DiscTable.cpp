@@ -1,9 +1,13 @@
 #include "ui/panels/DiscTable.h"
 
 #include <wx/dcclient.h>
+#include <wx/toplevel.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <list>
+#include <memory>
 
 #include "policy/IPolicy.h"
 #include "policy/PolicyFactory.h"
@@ -22,6 +26,10 @@ const char kDiscNameHelp[] = "This is a commonly used name of the laserdisc.";
 constexpr size_t kRowsBeforeLayout = 10;
 // Rows one turn of the mouse wheel moves.
 constexpr int kRowsPerWheelStep = 3;
+// The longest a pass spends making rows, which is most of what a table
+// costs (a row is a few toolkit windows): a tall table is made over several
+// passes, with the window answering in between.
+constexpr std::chrono::milliseconds kRowSlice{8};
 
 // Everything the scroll bar does moves the rows. Read when called: the
 // toolkit's event types are set when its library starts.
@@ -36,10 +44,15 @@ DiscTable::DiscTable(const Widgets& widgets, IManager* manager, std::function<vo
                      std::function<void(wxCommandEvent&)> checkboxChanged)
     : w_(widgets),
       manager_(manager),
+      rowTimer_(widgets.panel),
       cells_(widgets.grid, DiscTableCells::Handlers{std::move(radioChanged), std::move(checkboxChanged),
-                                                    [this](wxMouseEvent& event) { OnTableWheel(event); }}) {}
+                                                    [this](wxMouseEvent& event) { OnTableWheel(event); }}) {
+    w_.panel->Bind(wxEVT_TIMER, rowTimerFired_, rowTimer_.GetId());
+}
 
 DiscTable::~DiscTable() {
+    rowTimer_.Stop();
+    w_.panel->Unbind(wxEVT_TIMER, rowTimerFired_, rowTimer_.GetId());
     if (!tableScroll_) {
         return;
     }
@@ -50,7 +63,7 @@ DiscTable::~DiscTable() {
     w_.panel->Unbind(wxEVT_SIZE, discPanelSized_);
 }
 
-void DiscTable::InitListCtrl(bool showAdvanced) {
+void DiscTable::ShowSelectedDrive(bool showAdvanced) {
     const std::wstring selectedRoot = manager_->GetSelectedDrivePath();
     const bool driveSelected = !selectedRoot.empty();
     w_.panel->Show(driveSelected);
@@ -59,24 +72,21 @@ void DiscTable::InitListCtrl(bool showAdvanced) {
         return;
     }
 
-    std::vector<TableImage> images;
+    static const std::list<DiscInfo> kNoImages;
+    static const std::string kNoText;
     std::shared_ptr<IPolicy> policy;
-    std::string savedPolicyText;
     const DriveInfoMap drives = manager_->GetDriveInfo();
     const auto found = drives.find(selectedRoot);
+    const std::list<DiscInfo>& discs = found != drives.end() ? found->second.discImages : kNoImages;
+    const std::string& savedPolicyText = found != drives.end() ? found->second.savedPolicyText : kNoText;
     if (found != drives.end()) {
-        images.reserve(found->second.discImages.size());
-        for (const DiscInfo& disc : found->second.discImages) {
-            images.push_back(TableImage{disc.fileName, disc.discName});
-        }
         policy = found->second.policy;
-        savedPolicyText = found->second.savedPolicyText;
     }
 
     // Only the policy changed (a click, a save): the rows on screen already
     // show the right images and take the new choice in place.
     const bool sameTable = tableScroll_ && tableBuilt_ && tableRoot_ == selectedRoot &&
-                           tableAdvanced_ == showAdvanced && tableImages_ == images;
+                           tableAdvanced_ == showAdvanced && ShowsImages(discs);
     tablePolicy_ = policy;
     if (sameTable) {
         FillTableRows();
@@ -85,6 +95,11 @@ void DiscTable::InitListCtrl(bool showAdvanced) {
         return;
     }
 
+    std::vector<TableImage> images;
+    images.reserve(discs.size());
+    for (const DiscInfo& disc : discs) {
+        images.push_back(TableImage{disc.fileName, disc.discName});
+    }
     if (tableRoot_ != selectedRoot) {
         tableFirst_ = 0;
     }
@@ -99,7 +114,7 @@ void DiscTable::InitListCtrl(bool showAdvanced) {
     PrepareTableScrollBar();
     RebuildColumns(showAdvanced);
     w_.column->Layout();
-    InitListCtrlPart2(showAdvanced);
+    AddVisibleRows(showAdvanced);
     ShowSaveState(savedPolicyText);
 
     ScrollingLayout(w_.panel);
@@ -133,20 +148,50 @@ void DiscTable::RebuildColumns(bool showAdvanced) {
     cells_.AddFiller(w_.panel, wxBORDER_NONE, false);
 }
 
-void DiscTable::InitListCtrlPart2(bool showAdvanced) {
+void DiscTable::AddVisibleRows(bool showAdvanced) {
     if (tableImages_.empty()) {
         UpdateTableScrollBar();
         return;
     }
+    const Deadline deadline = SliceDeadline();
     // One row first, to learn how much room a row takes.
     AddTableRow(showAdvanced);
     const size_t wanted = std::min(tableImages_.size(), TableRowCapacity());
-    while (tableRows_.size() < wanted) {
-        AddTableRow(showAdvanced);
-    }
-    tableFirst_ = std::min(tableFirst_, tableImages_.size() - tableRows_.size());
+    AddRowsUntil(wanted, deadline);
+    tableFirst_ = std::min(tableFirst_, tableImages_.size() - wanted);
     UpdateTableScrollBar();
     FillTableRows();
+    MakeRemainingRowsLater(wanted);
+}
+
+DiscTable::Deadline DiscTable::SliceDeadline() const {
+    // A window not yet on screen answers no one: it is drawn with its rows.
+    wxWindow* window = wxGetTopLevelParent(w_.panel);
+    if (window && !window->IsShown()) {
+        return Deadline::max();
+    }
+    return std::chrono::steady_clock::now() + kRowSlice;
+}
+
+void DiscTable::AddRowsUntil(size_t wanted, Deadline deadline) {
+    while (tableRows_.size() < wanted && std::chrono::steady_clock::now() < deadline) {
+        AddTableRow(tableAdvanced_);
+    }
+}
+
+void DiscTable::MakeRemainingRowsLater(size_t wanted) {
+    if (tableRows_.size() >= wanted || moreRowsPending_) {
+        return;
+    }
+    // A timer rather than CallAfter: calls queued from a queued call all run
+    // in one idle pass, which held the window for the whole table.
+    moreRowsPending_ = true;
+    rowTimer_.StartOnce(1);
+}
+
+void DiscTable::OnRowTimer(wxTimerEvent&) {
+    moreRowsPending_ = false;
+    FitRowsToSize();
 }
 
 void DiscTable::AddTableRow(bool showAdvanced) {
@@ -205,6 +250,9 @@ size_t DiscTable::TableRowCapacity() {
 void DiscTable::FillTableRows() {
     const std::wstring startupDisc = tablePolicy_ ? tablePolicy_->GetDefaultImageName() : std::wstring();
     const int nameWidth = TableNameWidth();
+    // One drawing context for every name: the labels share their font, and
+    // making a context per label was most of the cost of a scroll.
+    std::unique_ptr<wxClientDC> measure;
     for (size_t i = 0; i < tableRows_.size(); ++i) {
         TableRowControls& row = tableRows_[i];
         const size_t index = tableFirst_ + i;
@@ -213,8 +261,11 @@ void DiscTable::FillTableRows() {
         }
         const TableImage& image = tableImages_[index];
         if (row.image != index || row.nameWidth != nameWidth) {
-            ShowShortened(row.fileName, wxString(image.fileName), kFileNameHelp, nameWidth);
-            ShowShortened(row.discName, FromUtf8Lenient(image.discName), kDiscNameHelp, nameWidth);
+            if (!measure) {
+                measure = std::make_unique<wxClientDC>(row.fileName);
+            }
+            ShowShortened(*measure, row.fileName, wxString(image.fileName), kFileNameHelp, nameWidth);
+            ShowShortened(*measure, row.discName, FromUtf8Lenient(image.discName), kDiscNameHelp, nameWidth);
             row.startupData->fileName = image.fileName;
             if (row.seekingData) {
                 row.seekingData->fileName = image.fileName;
@@ -252,7 +303,39 @@ void DiscTable::KeepNameColumnsWide() {
 }
 
 void DiscTable::ShowSaveState(const std::string& savedPolicyText) {
-    w_.saveChanges->Enable(tablePolicy_ && tablePolicy_->SerializeToJson() != savedPolicyText);
+    w_.saveChanges->Enable(tablePolicy_ && DiffersFromSaved(tablePolicy_, savedPolicyText));
+}
+
+// The policy changes only through this table's edits, so the answer is kept
+// until an edit, another policy or another saved text: writing a large
+// drive's policy as text on every pass held the window for a tenth of a
+// second.
+bool DiscTable::DiffersFromSaved(const std::shared_ptr<IPolicy>& policy, const std::string& savedPolicyText) {
+    SaveState& state = saveState_;
+    if (state.policy != policy || state.edits != policyEdits_ || state.savedText != savedPolicyText) {
+        // Kept only once the policy could be written: one that cannot says
+        // so on every pass.
+        const bool differs = policy->SerializeToJson() != savedPolicyText;
+        state.policy = policy;
+        state.edits = policyEdits_;
+        state.savedText = savedPolicyText;
+        state.differs = differs;
+    }
+    return state.differs;
+}
+
+bool DiscTable::ShowsImages(const std::list<DiscInfo>& discs) const {
+    if (discs.size() != tableImages_.size()) {
+        return false;
+    }
+    auto shown = tableImages_.begin();
+    for (const DiscInfo& disc : discs) {
+        if (shown->fileName != disc.fileName || shown->discName != disc.discName) {
+            return false;
+        }
+        ++shown;
+    }
+    return true;
 }
 
 // The widest a file or disc name may be before it is shortened: the two name
@@ -266,8 +349,9 @@ int DiscTable::TableNameWidth() {
 // A name too wide for its column shows shortened in the middle, so that both
 // its start and its end (a file's extension, a disc's number) stay visible;
 // the whole name is then the first thing its tooltip says.
-void DiscTable::ShowShortened(wxStaticText* label, const wxString& text, const wxString& help, int width) {
-    const wxString shown = wxControl::Ellipsize(text, wxClientDC(label), wxELLIPSIZE_MIDDLE, width);
+void DiscTable::ShowShortened(const wxDC& measure, wxStaticText* label, const wxString& text, const wxString& help,
+                              int width) {
+    const wxString shown = wxControl::Ellipsize(text, measure, wxELLIPSIZE_MIDDLE, width);
     label->SetLabelText(shown);
     label->SetToolTip(shown == text ? help : text + "\n\n" + help);
 }
@@ -359,6 +443,14 @@ void DiscTable::OnDiscPanelSize(wxSizeEvent& event) {
 }
 
 void DiscTable::AdjustToSize() {
+    // Rows still being made: their next slice fits them to the size then.
+    if (moreRowsPending_) {
+        return;
+    }
+    FitRowsToSize();
+}
+
+void DiscTable::FitRowsToSize() {
     if (!tableBuilt_ || !w_.panel->IsShown() || tableImages_.empty()) {
         return;
     }
@@ -368,17 +460,21 @@ void DiscTable::AdjustToSize() {
         return;
     }
     w_.panel->Freeze();
-    while (tableRows_.size() < wanted) {
+    if (tableRows_.size() < wanted) {
+        const Deadline deadline = SliceDeadline();
+        // At least one row a slice, so that a slow machine still gets there.
         AddTableRow(tableAdvanced_);
+        AddRowsUntil(wanted, deadline);
     }
     while (tableRows_.size() > wanted) {
         RemoveLastTableRow();
     }
-    tableFirst_ = std::min(tableFirst_, tableImages_.size() - tableRows_.size());
+    tableFirst_ = std::min(tableFirst_, tableImages_.size() - wanted);
     UpdateTableScrollBar();
     FillTableRows();
     ScrollingLayout(w_.panel);
     w_.panel->Thaw();
+    MakeRemainingRowsLater(wanted);
 }
 
 // Empty when the drive went away under a click; the table follows soon.
@@ -394,6 +490,7 @@ void DiscTable::ChooseStartupDisc(const std::wstring& fileName) {
         return;
     }
     policy->SetDefaultImageName(fileName);
+    ++policyEdits_;
     // The rows show the choice at once; the next pass redraws the rest.
     tablePolicy_ = policy;
     FillTableRows();
@@ -411,6 +508,7 @@ void DiscTable::ChangeEntry(const EventData& data, bool checked) {
         entry.instantSeeking = checked;
     }
     policy->SetAllEntries(entries);
+    ++policyEdits_;
     discTableStale_ = true;
 }
 
@@ -423,7 +521,7 @@ bool DiscTable::HasUnsavedChanges() {
     const DriveInfoMap drives = manager_->GetDriveInfo();
     const auto found = drives.find(manager_->GetSelectedDrivePath());
     return found != drives.end() && found->second.policy &&
-           found->second.policy->SerializeToJson() != found->second.savedPolicyText;
+           DiffersFromSaved(found->second.policy, found->second.savedPolicyText);
 }
 
 // The policy object is shared with the worker's record, so it is changed in
@@ -437,5 +535,6 @@ void DiscTable::DiscardChanges() {
     const std::shared_ptr<IPolicy> saved = PolicyFactory::GetInstance()->Deserialize(found->second.savedPolicyText);
     found->second.policy->SetDefaultImageName(saved->GetDefaultImageName());
     found->second.policy->SetAllEntries(saved->GetAllEntries());
+    ++policyEdits_;
     discTableStale_ = true;
 }

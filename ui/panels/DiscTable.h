@@ -23,6 +23,7 @@
 // both outlive the table. The table unbinds what it bound when it goes,
 // before the frame destroys the controls.
 #include <wx/button.h>
+#include <wx/dc.h>
 #include <wx/event.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
@@ -30,13 +31,17 @@
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/timer.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "contracts/DiscInfo.h"
 #include "ui/panels/DiscTableCells.h"
 #include "ui/panels/EventData.h"
 #include "ui/panels/EventRelay.h"
@@ -63,8 +68,9 @@ public:
     DiscTable& operator=(const DiscTable&) = delete;
 
     // Shows the selected drive's images; when only its policy changed, the
-    // rows on screen take the new choice in place.
-    void InitListCtrl(bool showAdvanced);
+    // rows on screen take the new choice in place. Once the window is on
+    // screen, a tall table gets its rows over several passes.
+    void ShowSelectedDrive(bool showAdvanced);
     // After an edit or a change of columns: the next polling pass rebuilds.
     bool IsStale() const { return discTableStale_; }
     void MarkStale() { discTableStale_ = true; }
@@ -111,7 +117,13 @@ private:
     };
 
     void RebuildColumns(bool showAdvanced);
-    void InitListCtrlPart2(bool showAdvanced);
+    using Deadline = std::chrono::steady_clock::time_point;
+    // The rows of the first page, as many as one slice allows.
+    void AddVisibleRows(bool showAdvanced);
+    Deadline SliceDeadline() const;
+    void AddRowsUntil(size_t wanted, Deadline deadline);
+    void MakeRemainingRowsLater(size_t wanted);
+    void FitRowsToSize();
     void AddTableRow(bool showAdvanced);
     void RemoveLastTableRow();
     size_t TableRowCapacity();
@@ -119,13 +131,17 @@ private:
     void FillTableRows();
     void KeepNameColumnsWide();
     void ShowSaveState(const std::string& savedPolicyText);
-    static void ShowShortened(wxStaticText* label, const wxString& text, const wxString& help, int width);
+    bool DiffersFromSaved(const std::shared_ptr<IPolicy>& policy, const std::string& savedPolicyText);
+    bool ShowsImages(const std::list<DiscInfo>& discs) const;
+    static void ShowShortened(const wxDC& measure, wxStaticText* label, const wxString& text, const wxString& help,
+                              int width);
     static void SetStartupValue(wxRadioButton* radio, bool on);
     void PrepareTableScrollBar();
     void UpdateTableScrollBar();
     void OnTableScrolled(wxScrollEvent& event);
     void OnTableWheel(wxMouseEvent& event);
     void OnDiscPanelSize(wxSizeEvent& event);
+    void OnRowTimer(wxTimerEvent& event);
     std::shared_ptr<IPolicy> GetActivePolicy();
 
     Widgets w_;
@@ -141,11 +157,26 @@ private:
     size_t tableFirst_ = 0;
     int tableRowHeight_ = 0;
     bool tableResizePending_ = false;
+    bool moreRowsPending_ = false;
+    // Edits this table made to a policy: with the policy and its saved
+    // text, what decides whether "Save changes" is enabled.
+    uint64_t policyEdits_ = 0;
+    struct SaveState {
+        // Held, so that no other policy can come to have its address.
+        std::shared_ptr<IPolicy> policy;
+        uint64_t edits = 0;
+        std::string savedText;
+        bool differs = false;
+    };
+    SaveState saveState_;
     wxScrollBar* tableScroll_ = nullptr;
 
     const EventRelay<wxScrollEvent> tableScrolled_{[this](wxScrollEvent& event) { OnTableScrolled(event); }};
     const EventRelay<wxMouseEvent> tableWheel_{[this](wxMouseEvent& event) { OnTableWheel(event); }};
     const EventRelay<wxSizeEvent> discPanelSized_{[this](wxSizeEvent& event) { OnDiscPanelSize(event); }};
+    // Makes the rows a pass left for later, one slice a tick.
+    wxTimer rowTimer_;
+    const EventRelay<wxTimerEvent> rowTimerFired_{[this](wxTimerEvent& event) { OnRowTimer(event); }};
     // Declared last: its cells reach the relays above.
     DiscTableCells cells_;
 };
