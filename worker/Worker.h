@@ -123,9 +123,6 @@ private:
     void ThreadEntry();
     void StartUpSteps();
     void ControlFileStep();
-    vek_buf OpenEnvelope(const std::wstring& path, const std::string& name);
-    bool KeepVerifiedEnvelope(const std::wstring& transferPath, const std::wstring& cachedPath);
-    void RemoveTransferFile(const std::wstring& transferPath);
     void RunPass();
     bool PeriodicScanDue();
 
