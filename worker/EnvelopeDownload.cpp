@@ -1,7 +1,10 @@
 #include "worker/EnvelopeDownload.h"
 
 #include <exception>
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <stdexcept>
 
 #include "contracts/IConfig.h"
@@ -30,13 +33,23 @@ namespace ef = envelope_format;
 // number, written whole or not at all.
 const wchar_t kSerialSuffix[] = L".serial";
 constexpr size_t kMaxSerialFileBytes = 64;
+const std::string kUnreadableSerialRecord =
+    "The record of the highest update control file serial number verified so far cannot be read; it is made "
+    "again from the cached control file: ";
 
-int64_t ReadHighestSerial(const std::wstring& path) {
+// A line end after the number, as an editor leaves it, is allowed.
+EnvelopeDownload::SerialRecord ReadSerialRecord(const std::wstring& path, IFileUtil* fileUtil) {
+    EnvelopeDownload::SerialRecord record;
+    if (!fileUtil->FileExists(path)) return record;
+    record.state = EnvelopeDownload::SerialRecord::Damaged;
     std::shared_ptr<IBlockingStream> stream = VekFileStreamFactory::GetInstance(path, VEK_OPEN_READ);
     std::string text;
-    if (!stream || !StreamHelpers::StreamToStringLimited(stream.get(), kMaxSerialFileBytes, text)) return 0;
-    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) return 0;
-    return static_cast<int64_t>(numstr::ToUint64(text));
+    if (!stream || !StreamHelpers::StreamToStringLimited(stream.get(), kMaxSerialFileBytes, text)) return record;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) return record;
+    record.state = EnvelopeDownload::SerialRecord::Read;
+    record.serial = static_cast<int64_t>(numstr::ToUint64(text));
+    return record;
 }
 
 // A payload that is not a control file, or whose stamp is malformed, counts
@@ -50,11 +63,12 @@ int64_t SerialOf(const vek_buf& payload) {
     }
 }
 
-std::string RefusedSerial(int64_t serial, int64_t highest) {
+std::string RefusedSerial(int64_t serial, int64_t highest, bool cachedInUse) {
     return "Refused the update control file from the server: its serial number " + std::to_string(serial) +
            " is lower than " + std::to_string(highest) +
-           ", that of a control file verified before. The server may be serving an old file; the cached "
-           "control file stays in use.";
+           ", that of a control file verified before. The server may be serving an old file; " +
+           (cachedInUse ? "the cached control file stays in use."
+                        : "no cached control file can be used instead, so none is in use.");
 }
 
 // The three members from either kind of reader; each must be present and
@@ -90,7 +104,12 @@ std::string EnvelopeDownload::Run() {
     Download();
     vek_buf payload = VerifyWithFallback();
     const int64_t serial = RefuseRollback(payload);
-    if (fresh_) KeepFreshEnvelope(serial, highest_);
+    if (fresh_) {
+        KeepFreshEnvelope(serial, highest_);
+    } else {
+        // A missing or damaged record is put right from the cached envelope.
+        RecordSerial(highest_);
+    }
     return std::string(reinterpret_cast<const char*>(payload.data_const()), payload.size());
 }
 
@@ -163,15 +182,31 @@ vek_buf EnvelopeDownload::VerifyWithFallback() {
 // has been verified, nothing lower is taken, including a file from before
 // serials existed; the cached envelope, which carried the highest, stays in
 // use. Answers the serial of the payload kept.
+//
+// The floor is the higher of the serial file and the cached envelope's own
+// serial: the file alone can be deleted or damaged, and the cached envelope
+// alone can be missing. A file that cannot be read lowers nothing.
 int64_t EnvelopeDownload::RefuseRollback(vek_buf& payload) {
-    highest_ = ReadHighestSerial(serialPath_);
+    record_ = ReadSerialRecord(serialPath_, services_.fileUtil);
+    if (record_.state == SerialRecord::Damaged) {
+        Log(kUnreadableSerialRecord + vekm::ToUTF8Ex(serialPath_));
+    }
+    std::optional<vek_buf> cached;
+    if (fresh_) {
+        cached = TryOpenCachedEnvelope();
+    } else {
+        cached = payload;
+    }
+    const int64_t cachedSerial = cached ? SerialOf(*cached) : 0;
+    highest_ = std::max(record_.serial, cachedSerial);
     int64_t serial = SerialOf(payload);
     if (fresh_ && serial < highest_) {
-        Log(RefusedSerial(serial, highest_));
         fresh_ = false;
         RemoveTransferFile();
-        payload = OpenEnvelope(cachedPath_);
-        serial = SerialOf(payload);
+        if (!cached || cachedSerial < highest_) throw std::runtime_error(RefusedSerial(serial, highest_, false));
+        Log(RefusedSerial(serial, highest_, true));
+        payload = std::move(*cached);
+        serial = cachedSerial;
     }
     if (serial < highest_) {
         throw std::runtime_error("The cached update control file is older than one verified before (serial " +
@@ -180,21 +215,39 @@ int64_t EnvelopeDownload::RefuseRollback(vek_buf& payload) {
     return serial;
 }
 
+// The cached envelope's payload, or nothing when it is missing or does not
+// verify: its serial then counts for nothing.
+std::optional<vek_buf> EnvelopeDownload::TryOpenCachedEnvelope() {
+    if (!services_.fileUtil->FileExists(cachedPath_)) return std::nullopt;
+    try {
+        return OpenEnvelope(cachedPath_);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void EnvelopeDownload::RecordSerial(int64_t serial) {
+    if (record_.state == SerialRecord::Read && record_.serial >= serial) return;
+    if (serial <= 0 && record_.state == SerialRecord::Missing) return;
+    if (FileReplacer::Replace(serialPath_, serialPath_ + L".tmp", std::to_string(serial)) !=
+        FileReplacer::Result::Done) {
+        Log("Unable to record the update control file's serial number");
+    }
+}
+
 // The validators and the serial describe the cached envelope, so they are
 // kept only once it is in place.
 void EnvelopeDownload::KeepFreshEnvelope(int64_t serial, int64_t highest) {
     if (!MoveTransferToCache()) {
         RemoveTransferFile();
+        RecordSerial(highest);
         return;
     }
     if (services_.config) {
         services_.config->SetCtrlHttpLastModified(received_.lastModified);
         services_.config->SetCtrlHttpETag(received_.etag);
     }
-    if (serial > highest && FileReplacer::Replace(serialPath_, serialPath_ + L".tmp", std::to_string(serial)) !=
-                                FileReplacer::Result::Done) {
-        Log("Unable to record the update control file's serial number");
-    }
+    RecordSerial(std::max(serial, highest));
 }
 
 vek_buf EnvelopeDownload::OpenEnvelope(const std::wstring& path) {

@@ -14,6 +14,7 @@
 // usable from the calling thread.
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "vek/base/vek_buf.h"
@@ -25,6 +26,12 @@ class IWorker;
 
 class EnvelopeDownload {
 public:
+    // The serial file as found.
+    struct SerialRecord {
+        enum State { Missing, Damaged, Read } state = Missing;
+        int64_t serial = 0;  // 0 unless Read
+    };
+
     struct Services {
         IConfig* config = nullptr;  // validators; none sent or kept without it
         IFileUtil* fileUtil = nullptr;
@@ -51,7 +58,9 @@ private:
     void Download();
     vek_buf VerifyWithFallback();
     int64_t RefuseRollback(vek_buf& payload);
+    std::optional<vek_buf> TryOpenCachedEnvelope();
     void KeepFreshEnvelope(int64_t serial, int64_t highest);
+    void RecordSerial(int64_t serial);
 
     vek_buf OpenEnvelope(const std::wstring& path);
     bool MoveTransferToCache();
@@ -70,5 +79,7 @@ private:
     Validators received_;
     // The envelope in the transfer file is the one being verified.
     bool fresh_ = false;
+    SerialRecord record_;
+    // The floor: no lower serial is taken.
     int64_t highest_ = 0;
 };

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -575,6 +576,111 @@ TEST_F(EnvelopeDownloadTest, TheHighestSerialOutlivesTheProgram) {
     EXPECT_EQ(static_cast<const CtrlFile*>(worker->GetCtrlFileInstance())->GetStamp().serial, 200);
     EXPECT_EQ(std::count(startUpLog.begin(), startUpLog.end(), Refused(199, 200)), 1)
         << ::testing::PrintToString(startUpLog);
+}
+
+std::string RefusedWithoutCache(int64_t serial, int64_t highest) {
+    return "Refused the update control file from the server: its serial number " + std::to_string(serial) +
+           " is lower than " + std::to_string(highest) +
+           ", that of a control file verified before. The server may be serving an old file; no cached control "
+           "file can be used instead, so none is in use.";
+}
+
+// After serial 6 was verified, the serial file is lost or damaged and the
+// server serves 3: the cached envelope still sets the floor, the damage is
+// reported once and the file is made again.
+TEST_F(EnvelopeDownloadTest, ADamagedSerialRecordDoesNotLowerTheFloor) {
+    korvid_test::LocalHttpServer http(www.path());
+    StartWorker();
+    const std::string unreadable =
+        "The record of the highest update control file serial number verified so far cannot be read; it is made "
+        "again from the cached control file: " +
+        Cached() + ".serial";
+    struct Case {
+        const char* name;
+        std::optional<std::string> serialFile;  // nothing: deleted
+        bool reported;
+    };
+    const Case cases[] = {
+        {"deleted", std::nullopt, false},
+        {"empty", std::string(), true},
+        {"garbled", std::string("6x\x01"), true},
+        {"a number too long to be one", std::string(40, '9'), true},
+        {"lower than the cached serial", std::string("2"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Cached());
+        std::filesystem::remove(Cached() + ".serial");
+        NewTimeStamp(Publish("control.json.pk3", SerialJson(6)));
+        ASSERT_EQ(Raw()->DownloadAndDecrypt(http.Url("/files/control.json")), SerialJson(6));
+        ASSERT_TRUE(Log().empty());
+        if (c.serialFile) {
+            cacheDir.write("control.json.pk3.serial", *c.serialFile);
+        } else {
+            std::filesystem::remove(Cached() + ".serial");
+        }
+        NewTimeStamp(Publish("control.json.pk3", SerialJson(3)));
+        for (int call = 0; call < 2; ++call) {
+            SCOPED_TRACE(call == 0 ? "first call" : "second call");
+            EXPECT_EQ(Raw()->DownloadAndDecrypt(http.Url("/files/control.json")), SerialJson(6));
+            std::vector<std::string> expected;
+            if (c.reported && call == 0) expected.push_back(unreadable);
+            expected.push_back(Refused(3, 6));
+            const std::list<std::string> log = Log();
+            EXPECT_EQ(std::vector<std::string>(log.begin(), log.end()), expected);
+            EXPECT_EQ(ReadFileBytes(Cached() + ".serial"), "6");
+        }
+    }
+}
+
+// A refusal that cannot fall back says so, alone: no promise of a cached
+// file and no zip reader's complaint about a file that is not there.
+TEST_F(EnvelopeDownloadTest, ARefusalWithoutAUsableCacheLeavesNoControlFile) {
+    korvid_test::LocalHttpServer http(www.path());
+    StartWorker();
+    struct Case {
+        const char* name;
+        std::optional<int64_t> cachedSerial;  // nothing: no cached envelope
+        std::string serialFile;
+        int64_t served;
+        int64_t floor;
+    };
+    const Case cases[] = {
+        {"no cached envelope", std::nullopt, "200", 150, 200},
+        {"a cached envelope older than the record", 6, "9\n", 3, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Cached());
+        if (c.cachedSerial)
+            cacheDir.write("control.json.pk3", ReadFileBytes(Publish("c.pk3", SerialJson(*c.cachedSerial))));
+        cacheDir.write("control.json.pk3.serial", c.serialFile);
+        NewTimeStamp(Publish("control.json.pk3", SerialJson(c.served)));
+        EXPECT_THROW_MSG(Raw()->DownloadAndDecrypt(http.Url("/files/control.json")),
+                         RefusedWithoutCache(c.served, c.floor));
+        EXPECT_TRUE(Log().empty());
+        EXPECT_FALSE(PathExists(Transfer()));
+        // A newer serial is taken as ever.
+        NewTimeStamp(Publish("control.json.pk3", SerialJson(c.floor + 1)));
+        EXPECT_EQ(Raw()->DownloadAndDecrypt(http.Url("/files/control.json")), SerialJson(c.floor + 1));
+        EXPECT_EQ(ReadFileBytes(Cached() + ".serial"), std::to_string(c.floor + 1));
+    }
+}
+
+// At start-up the refusal is the one line about the control file.
+TEST_F(EnvelopeDownloadTest, AtStartUpARefusalWithoutACacheIsOneLine) {
+    korvid_test::LocalHttpServer http(www.path());
+    EnvGuard discdb("KORVID_DISCDB_SERVER", "127.0.0.1:1");
+    cacheDir.write("control.json.pk3.serial", "200");
+    Publish("updates/control.json.pk3", SerialJson(150));
+    StartWorker("127.0.0.1:" + std::to_string(http.port()));
+    EXPECT_EQ(worker->GetCtrlFileInstance(), nullptr);
+    std::vector<std::string> aboutControlFile;
+    for (const std::string& line : startUpLog) {
+        if (line.find("control file") != std::string::npos || line.find("zip") != std::string::npos)
+            aboutControlFile.push_back(line);
+    }
+    EXPECT_EQ(aboutControlFile, std::vector<std::string>{RefusedWithoutCache(150, 200)});
 }
 
 TEST_F(EnvelopeDownloadTest, AnExpiredControlFileIsReportedAndStillUsed) {
