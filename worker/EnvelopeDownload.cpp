@@ -153,7 +153,7 @@ void EnvelopeDownload::Download() {
                                      received_.etag == sent_.etag;
             fresh_ = !notModified;
         } catch (const std::exception& e) {
-            Log(e.what());
+            Log(services_.timedOut && *services_.timedOut ? services_.timedOutMessage : std::string(e.what()));
         }
         transfer.reset();  // closed before it is opened as an archive or moved
     }

@@ -39,6 +39,10 @@ public:
         IWorker* log = nullptr;
         // The download ends soon after this turns true.
         const std::atomic<bool>* cancel = nullptr;
+        // When this is true as the download ends early, the download's own
+        // message gives way to timedOutMessage: the cancel was a deadline.
+        const std::atomic<bool>* timedOut = nullptr;
+        std::string timedOutMessage;
     };
 
     EnvelopeDownload(const Services& services, const std::string& url);

@@ -22,6 +22,7 @@
 #include "vek/base/vek_buf.h"
 #include "vek/threads/vek_thread.h"
 #include "worker/BoardNetwork.h"
+#include "worker/EnvelopeDownload.h"
 #include "contracts/DiscInfo.h"
 #include "contracts/DriveInfo.h"
 #include "contracts/IWorker.h"
@@ -36,6 +37,7 @@ class vek_socket_presenter;
 class IPolicyFactory;
 class IUnzipFactory;
 class IdDatabaseFetch;
+class ControlFileFetch;
 
 class Worker : public IWorker, public VekDeleter {
 public:
@@ -122,13 +124,20 @@ private:
     static void* ThreadEntryStatic(void* worker);
     void ThreadEntry();
     void StartUpSteps();
-    void ControlFileStep();
+    // The update control file (WorkerEnvelope.cpp): fetched on a thread of
+    // its own, published by ControlFileThink on the pass that finds it done.
+    EnvelopeDownload::Services EnvelopeServices();
+    void StartControlFileFetch();
+    void ControlFileThink();
+    // Sets the ID database loaded flag once both start-up fetches are over.
+    void StartUpFetchesThink();
     void RunPass();
     bool PeriodicScanDue();
 
     // The disc and player ID database (WorkerIdDatabase.cpp). The start-up
-    // step waits for the first attempt, but no longer than the attempt
-    // limit; IdDatabaseThink, on every pass, finishes a running attempt and
+    // step starts the first attempt and returns: drives are scanned at once
+    // and named when the names arrive. IdDatabaseThink, on every pass,
+    // finishes a running attempt (abandoning it at the attempt limit) and
     // starts the next one while none has succeeded. Attempts run on a
     // thread of their own; failures are logged, leaving the names as they
     // were.
@@ -171,11 +180,16 @@ private:
     IPolicyFactory* policyFactory_;
     IUnzipFactory* unzipFactory_;
     uint32_t lastScanTime_ = 0;
+    bool scannedOnce_ = false;
+    // The control file's start-up fetch; empty once it is over. Worker
+    // thread only.
+    std::unique_ptr<ControlFileFetch> controlFetch_;
     const WorkerTiming timing_;
 
     // The ID database attempts; worker thread only. The URLs are empty when
     // the server setting is not valid: nothing is tried then.
     std::unique_ptr<IdDatabaseFetch> idFetch_;
+    bool idFirstAttemptOver_ = false;
     std::string discUrl_;
     std::string playerUrl_;
     uint32_t idAttemptStart_ = 0;
@@ -200,6 +214,10 @@ private:
 
     // Guarded by mutex_.
     std::shared_ptr<ICtrlFile> ctrlFile_;
+    bool controlFileStepOver_ = false;
+    // Both start-up fetches are over: the control file's and the first
+    // attempt at the ID database (what DiscAndPlayerIDsSuccessfullyLoaded
+    // answers; the window takes a missing control file for final then).
     bool idDatabaseLoaded_ = false;
     DriveRootSet driveRoots_;
     std::map<uint32_t, std::string> discNames_;

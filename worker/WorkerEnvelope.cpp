@@ -15,7 +15,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -27,11 +26,11 @@
 #include "updater/CtrlFile.h"
 #include "vek/crypto/OpenSslHandles.h"
 #include "vek/streams/StreamHelpers.h"
-#include "vek/threads/vek_clock.h"
 #include "vek/streams/VekFileStreamFactory.h"
 #include "vek/crypto/VekSha512.h"
 #include "vek/threads/VekThreadMutexSafe.h"
 #include "vek/text/vekm_bytes.h"
+#include "worker/ControlFileFetch.h"
 #include "worker/EnvelopeDownload.h"
 #include "worker/EnvelopeFormat.h"
 #include "worker/ServerAddress.h"
@@ -221,59 +220,42 @@ bool decrypt_buf(const uint8_t* key, uint32_t key_length, const uint8_t* body, u
 
 // --- the worker's download of an envelope ---
 
-namespace {
-
-// Days since 1970-01-01 as a calendar date (proleptic Gregorian), after
-// Howard Hinnant's civil_from_days.
-std::string DateOf(int64_t unixSeconds) {
-    const int64_t days = unixSeconds >= 0 ? unixSeconds / 86400 : (unixSeconds - 86399) / 86400;
-    const int64_t z = days + 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int64_t day = doy - (153 * mp + 2) / 5 + 1;
-    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
-    const int64_t year = yoe + era * 400 + (month <= 2);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld", static_cast<long long>(year),
-                  static_cast<long long>(month), static_cast<long long>(day));
-    return text;
-}
-
-int64_t UnixNow() {
-    // Ticks of 100 ns since 1601-01-01, 11644473600 seconds before 1970.
-    return static_cast<int64_t>(vek_utc_filetime() / 10000000u) - 11644473600LL;
-}
-
-}  // namespace
-
-std::string Worker::DownloadAndDecrypt(const std::string& url) {
+EnvelopeDownload::Services Worker::EnvelopeServices() {
     EnvelopeDownload::Services services;
     services.config = config_;
     services.fileUtil = fileUtil_;
     services.unzipFactory = unzipFactory_;
     services.log = this;
     services.cancel = &quit_;
-    return EnvelopeDownload(services, url).Run();
+    return services;
 }
 
-void Worker::ControlFileStep() {
+std::string Worker::DownloadAndDecrypt(const std::string& url) {
+    return EnvelopeDownload(EnvelopeServices(), url).Run();
+}
+
+void Worker::StartControlFileFetch() {
+    std::string url;
     try {
-        const std::string payload = DownloadAndDecrypt(ServerAddress::UpdateServer().Url("/updates/control.json"));
-        std::shared_ptr<ICtrlFile> ctrlFile = CtrlFile::CreateInstance(payload);
-        // A stale file is still the newest the program has: it is used, and
-        // the user is told that the server seems stuck on an old one.
-        const CtrlFileStamp stamp = CtrlFile::ReadStamp(payload);
-        if (stamp.expires != 0 && UnixNow() >= stamp.expires) {
-            LogError("The update control file expired on " + DateOf(stamp.expires) +
-                     " (UTC): the update server may be serving an old file, so newer updates may be missing. "
-                     "It is used all the same.");
-        }
-        auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
-        ctrlFile_ = std::move(ctrlFile);
+        url = ServerAddress::UpdateServer().Url("/updates/control.json");
     } catch (const std::exception& e) {
+        // The setting does not change while the program runs: no control
+        // file this run.
         LogError(e.what());
+        auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+        controlFileStepOver_ = true;
+        return;
     }
+    controlFetch_ = std::make_unique<ControlFileFetch>(EnvelopeServices(), url, timing_.controlFileDeadlineMs);
+}
+
+// The control file is fetched once per run; it is published as soon as it
+// is there, whatever the drives are doing meanwhile.
+void Worker::ControlFileThink() {
+    if (!controlFetch_ || !controlFetch_->Think()) return;
+    std::shared_ptr<ICtrlFile> ctrlFile = controlFetch_->TakeResult();
+    controlFetch_.reset();
+    auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+    controlFileStepOver_ = true;
+    if (ctrlFile) ctrlFile_ = std::move(ctrlFile);
 }
