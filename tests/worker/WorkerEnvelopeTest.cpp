@@ -862,6 +862,43 @@ TEST(PublisherToolTest, ControlFilesCarryASerialAndAnExpiry) {
     }
 }
 
+// An expiry that is not in the future may be meant (to see the manager's
+// warning), so it is written, but never without a word.
+TEST(PublisherToolTest, AnExpiryNotInTheFutureIsWrittenWithAWarning) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::string date;  // empty: no warning
+    };
+    const Case cases[] = {
+        {"1970", {"--expires", "1"}, "1970-01-01"},
+        {"valid for no days", {"--valid-days", "0"}, "today"},
+        {"the last second there is", {"--expires", "253402300799"}, ""},
+        {"never", {"--expires", "0"}, ""},
+        {"the default", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments = {"control", "--out", dir.file("c.json")};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const std::time_t now = std::time(nullptr);
+        const korvid_test::CommandResult r = Publisher(arguments);
+        EXPECT_EQ(r.exit_code, 0u) << r.err;
+        std::string date = c.date;
+        if (date == "today") {
+            char text[16];
+            std::strftime(text, sizeof text, "%Y-%m-%d", std::gmtime(&now));
+            date = text;
+        }
+        EXPECT_EQ(r.err, date.empty() ? std::string()
+                                      : "korvid-publish: warning: the file expires on " + date +
+                                            " (UTC), which is not in the future: the manager will report it as "
+                                            "expired from the start\n");
+        EXPECT_NO_THROW(CtrlFile::ReadStamp(ReadFileBytes(dir.file("c.json"))));
+    }
+}
+
 TEST(PublisherToolTest, BadInputGetsAClearMessageAndAFailingExit) {
     TempDir dir;
     RunPublisher({"keygen", "--private", dir.file("k.pem"), "--public", dir.file("k.pub.pem")});
@@ -912,6 +949,15 @@ TEST(PublisherToolTest, BadInputGetsAClearMessageAndAFailingExit) {
         {"serial not a number",
          {"control", "--out", dir.file("c.json"), "--serial", "12a"},
          "--serial needs a whole number, not 12a"},
+        {"days that overflow the expiry",
+         {"control", "--out", dir.file("c.json"), "--valid-days", "999999999999999999"},
+         "--valid-days 999999999999999999 puts the expiry past the year 9999"},
+        {"days past the year 9999",
+         {"control", "--out", dir.file("c.json"), "--valid-days", "3000000"},
+         "--valid-days 3000000 puts the expiry past the year 9999"},
+        {"an expiry past the year 9999",
+         {"control", "--out", dir.file("c.json"), "--expires", "253402300800"},
+         "--expires 253402300800 is past the year 9999"},
         {"expiry given twice over",
          {"control", "--out", dir.file("c.json"), "--expires", "5", "--valid-days", "3"},
          "--expires and --valid-days both given"},
