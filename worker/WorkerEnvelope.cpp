@@ -174,6 +174,8 @@ bool decrypt_buf(const uint8_t* key, uint32_t key_length, const uint8_t* body, u
     SecretBytes blowfish_key(ef::kBlowfishKeyLength);
     if (!decrypt_key(rsa.get(), key, key_length, blowfish_key.data())) return Fail(error, "Key decryption failed.");
 
+    // No control file needs a larger body: its buffer is not had.
+    if (body_length > ef::kMaxBodyLength) return Fail(error, "Memory allocation failed.");
     std::vector<uint8_t> plain;
     try {
         plain.resize(body_length);

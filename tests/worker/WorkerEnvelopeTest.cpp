@@ -175,6 +175,32 @@ TEST_F(EnvelopeKeyTest, RefusesMembersOfTheWrongSize) {
     }
 }
 
+// The body is decrypted whole before anything in it is checked: it is
+// bounded by the largest control file there can be, whatever reader brought
+// it.
+TEST_F(EnvelopeKeyTest, TheBodyIsBoundedByTheLargestPayload) {
+    EnvelopeRecipe largest;
+    largest.payload.resize(envelope_format::kMaxPayloadLength);
+    uint32_t state = 12345;
+    for (char& c : largest.payload) {
+        state = state * 1664525u + 1013904223u;  // incompressible bytes
+        c = static_cast<char>(state >> 24);
+    }
+    const EnvelopeMembers good = MakeEnvelope(largest);
+    ASSERT_LE(good.body.size(), envelope_format::kMaxBodyLength);
+    const Opened opened = Open(good);
+    EXPECT_TRUE(opened.ok) << opened.error;
+    EXPECT_EQ(opened.payload.size(), largest.payload.size());
+
+    // Unbounded, this body would be decrypted and then fail in decompression
+    // for its extra bytes.
+    EnvelopeMembers over = MakeEnvelope({});
+    over.body.resize(envelope_format::kMaxBodyLength + 1, '\0');
+    const Opened refused = Open(over);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error, "Memory allocation failed.");
+}
+
 TEST_F(EnvelopeKeyTest, NoFlippedBitOfTheBodyYieldsAPayload) {
     EnvelopeRecipe recipe;
     recipe.payload = "{\"v1\": {\"dev\": {\"manager\": {}}, \"stable\": {\"manager\": {}}}}";
