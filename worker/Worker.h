@@ -59,9 +59,12 @@ public:
     // that verifies replaces the cached one in the cache folder and its HTTP
     // validators are kept in the settings; otherwise the cached envelope is
     // used, after logging the download's failure or "Downloaded file was
-    // corrupt". Throws std::runtime_error when neither yields a payload, with
-    // the reason from the cached envelope (a zip reader or decrypt_buf
-    // message) or the update key's message.
+    // corrupt". A payload whose serial is below the floor (the higher of the
+    // serial file and the cached envelope's own serial) is refused. Throws
+    // std::runtime_error when neither yields a payload, with the reason from
+    // the cached envelope (a zip reader or decrypt_buf message), the
+    // refusal of a rolled-back serial, or the update key's message. The
+    // steps are EnvelopeDownload's.
     std::string DownloadAndDecrypt(const std::string& url);
 
     ICtrlFile* GetCtrlFileInstance() override;
