@@ -130,12 +130,15 @@ EVP_PKEY* make_pub_key(std::string& error) {
         }
         return key.release();
     }
-    PkeyPtr key = ParsePublicKeyPem(kCompiledUpdateKeyPem);
-    if (!key) {
+    // Parsed once: the PEM decoder costs far more than the RSA operation
+    // that each envelope then needs. Initialised once for all threads; each
+    // caller gets a reference of its own to free.
+    static const PkeyPtr compiled = ParsePublicKeyPem(kCompiledUpdateKeyPem);
+    if (!compiled || EVP_PKEY_up_ref(compiled.get()) != 1) {
         error = "Key decryption failed.";
         return nullptr;
     }
-    return key.release();
+    return compiled.get();
 }
 
 EVP_PKEY* make_pub_key() {
