@@ -33,8 +33,11 @@ inline constexpr int kKeyBits = 2048;
 // the two RSA members, and room for the zip archive's own headers.
 inline constexpr uint64_t kMaxCompressedPayload = uint64_t{kMaxPayloadLength} + (kMaxPayloadLength >> 12) +
                                                   (kMaxPayloadLength >> 14) + (kMaxPayloadLength >> 25) + 13;
-inline constexpr uint64_t kMaxEnvelopeBytes =
-    kBodyHeaderLength + kMaxCompressedPayload + 2 * (kKeyBits / 8) + 64 * 1024;
+// The largest body member: the header and that compressed payload. A body
+// is decrypted whole before anything in it can be checked, so a larger one
+// (from a cached file, which no download bound covers) is refused unread.
+inline constexpr uint64_t kMaxBodyLength = kBodyHeaderLength + kMaxCompressedPayload;
+inline constexpr uint64_t kMaxEnvelopeBytes = kMaxBodyLength + 2 * (kKeyBits / 8) + 64 * 1024;
 
 // DER DigestInfo naming SHA-1 (1.3.14.3.2.26, NULL parameters) around a
 // 64-byte digest: the signature holds this prefix and the SHA-512 digest of

@@ -7,6 +7,7 @@
 #include "vek/threads/VekThreadMutexSafe.h"
 #include "vek/threads/VekTimerUtil.h"
 #include "vek/volumes/VekVolumeWatch.h"
+#include "worker/ControlFileFetch.h"
 #include "worker/IdDatabaseFetch.h"
 
 namespace {
@@ -74,34 +75,36 @@ void Worker::ThreadEntry() {
             LogError(std::string("Unexpected exception: ") + e.what());
         }
     }
-    // Joined here, on the thread that started it; the cancel reaches the
+    // Joined here, on the thread that started them; the cancel reaches each
     // download within one wait slice.
+    controlFetch_.reset();
     idFetch_.reset();
 }
 
+// Drives never wait for the network: both fetches run on threads of their
+// own, and the first pass scans at once.
 void Worker::StartUpSteps() {
     OpenBroadcastReceiver();
     if (quit_) return;
-    ControlFileStep();
+    StartControlFileFetch();
     DownloadDiscAndPlayerIDs();
+}
+
+void Worker::StartUpFetchesThink() {
     auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
-    idDatabaseLoaded_ = true;
+    if (controlFileStepOver_ && idFirstAttemptOver_) idDatabaseLoaded_ = true;
 }
 
 bool Worker::PeriodicScanDue() {
-    bool loaded;
     bool requested;
     {
         auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
-        loaded = idDatabaseLoaded_;
         requested = rescanRequested_;
-        if (loaded) rescanRequested_ = false;
+        rescanRequested_ = false;
     }
-    if (!loaded) return false;
-    // Asked only once the scans may run, so that a notice is never used up
-    // while they wait for the start-up steps.
     const bool volumeChanged = volumeWatch_ && volumeWatch_->TakeChange();
-    return requested || volumeChanged || VekTimerUtil::GetElapsedMs(lastScanTime_) > timing_.driveScanIntervalMs;
+    return requested || volumeChanged || !scannedOnce_ ||
+           VekTimerUtil::GetElapsedMs(lastScanTime_) > timing_.driveScanIntervalMs;
 }
 
 void Worker::RunPass() {
@@ -113,14 +116,18 @@ void Worker::RunPass() {
             ScanDrives();
         } catch (...) {
             lastScanTime_ = VekTimerUtil::RefreshTimer();
+            scannedOnce_ = true;
             throw;
         }
         if (broadcastReceiver_) ScanForKorvidBroadcasts();
         lastScanTime_ = VekTimerUtil::RefreshTimer();
+        scannedOnce_ = true;
         auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
         ++scanPassCount_;
     }
+    ControlFileThink();
     IdDatabaseThink();
+    StartUpFetchesThink();
     if (BoardConnectDue()) KorvidDeviceConnect();
     KorvidDeviceThink();
     // The 1 ms pass is there for an open board link; without one, a thousand

@@ -22,6 +22,7 @@
 #include "vek/base/vek_buf.h"
 #include "vek/threads/vek_thread.h"
 #include "worker/BoardNetwork.h"
+#include "worker/EnvelopeDownload.h"
 #include "contracts/DiscInfo.h"
 #include "contracts/DriveInfo.h"
 #include "contracts/IWorker.h"
@@ -36,6 +37,7 @@ class vek_socket_presenter;
 class IPolicyFactory;
 class IUnzipFactory;
 class IdDatabaseFetch;
+class ControlFileFetch;
 class VekVolumeWatch;
 
 class Worker : public IWorker, public VekDeleter {
@@ -58,9 +60,12 @@ public:
     // that verifies replaces the cached one in the cache folder and its HTTP
     // validators are kept in the settings; otherwise the cached envelope is
     // used, after logging the download's failure or "Downloaded file was
-    // corrupt". Throws std::runtime_error when neither yields a payload, with
-    // the reason from the cached envelope (a zip reader or decrypt_buf
-    // message) or the update key's message.
+    // corrupt". A payload whose serial is below the floor (the higher of the
+    // serial file and the cached envelope's own serial) is refused. Throws
+    // std::runtime_error when neither yields a payload, with the reason from
+    // the cached envelope (a zip reader or decrypt_buf message), the
+    // refusal of a rolled-back serial, or the update key's message. The
+    // steps are EnvelopeDownload's.
     std::string DownloadAndDecrypt(const std::string& url);
 
     ICtrlFile* GetCtrlFileInstance() override;
@@ -129,16 +134,20 @@ private:
     static void* ThreadEntryStatic(void* worker);
     void ThreadEntry();
     void StartUpSteps();
-    void ControlFileStep();
-    vek_buf OpenEnvelope(const std::wstring& path, const std::string& name);
-    bool KeepVerifiedEnvelope(const std::wstring& transferPath, const std::wstring& cachedPath);
-    void RemoveTransferFile(const std::wstring& transferPath);
+    // The update control file (WorkerEnvelope.cpp): fetched on a thread of
+    // its own, published by ControlFileThink on the pass that finds it done.
+    EnvelopeDownload::Services EnvelopeServices();
+    void StartControlFileFetch();
+    void ControlFileThink();
+    // Sets the ID database loaded flag once both start-up fetches are over.
+    void StartUpFetchesThink();
     void RunPass();
     bool PeriodicScanDue();
 
     // The disc and player ID database (WorkerIdDatabase.cpp). The start-up
-    // step waits for the first attempt, but no longer than the attempt
-    // limit; IdDatabaseThink, on every pass, finishes a running attempt and
+    // step starts the first attempt and returns: drives are scanned at once
+    // and named when the names arrive. IdDatabaseThink, on every pass,
+    // finishes a running attempt (abandoning it at the attempt limit) and
     // starts the next one while none has succeeded. Attempts run on a
     // thread of their own; failures are logged, leaving the names as they
     // were.
@@ -181,6 +190,10 @@ private:
     IPolicyFactory* policyFactory_;
     IUnzipFactory* unzipFactory_;
     uint32_t lastScanTime_ = 0;
+    bool scannedOnce_ = false;
+    // The control file's start-up fetch; empty once it is over. Worker
+    // thread only.
+    std::unique_ptr<ControlFileFetch> controlFetch_;
     const WorkerTiming timing_;
     // The system's notice of a volume mounted or gone: a drive shows the
     // moment it is mounted. Empty where the system gives none; the periodic
@@ -191,6 +204,7 @@ private:
     // The ID database attempts; worker thread only. The URLs are empty when
     // the server setting is not valid: nothing is tried then.
     std::unique_ptr<IdDatabaseFetch> idFetch_;
+    bool idFirstAttemptOver_ = false;
     std::string discUrl_;
     std::string playerUrl_;
     uint32_t idAttemptStart_ = 0;
@@ -215,6 +229,10 @@ private:
 
     // Guarded by mutex_.
     std::shared_ptr<ICtrlFile> ctrlFile_;
+    bool controlFileStepOver_ = false;
+    // Both start-up fetches are over: the control file's and the first
+    // attempt at the ID database (what DiscAndPlayerIDsSuccessfullyLoaded
+    // answers; the window takes a missing control file for final then).
     bool idDatabaseLoaded_ = false;
     DriveRootSet driveRoots_;
     std::map<uint32_t, std::string> discNames_;

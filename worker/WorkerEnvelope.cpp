@@ -15,7 +15,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -23,24 +22,16 @@
 #include <stdexcept>
 #include <vector>
 
-#include "contracts/IConfig.h"
-#include "contracts/IFileUtil.h"
-#include "contracts/IUnzipFactory.h"
 #include "korvid_update_key.h"  // generated from KORVID_UPDATE_PUBLIC_KEY
 #include "updater/CtrlFile.h"
 #include "vek/crypto/OpenSslHandles.h"
-#include "vek/streams/FileReplacer.h"
 #include "vek/streams/StreamHelpers.h"
-#include "vek/text/numstr.h"
-#include "vek/threads/vek_clock.h"
-#include "vek/files/VekFileIO.h"
 #include "vek/streams/VekFileStreamFactory.h"
 #include "vek/crypto/VekSha512.h"
 #include "vek/threads/VekThreadMutexSafe.h"
-#include "vek/zip/VekUnzipFactory.h"
 #include "vek/text/vekm_bytes.h"
-#include "vek/text/vekm_text.h"
-#include "vek/text/vekm_utf8.h"
+#include "worker/ControlFileFetch.h"
+#include "worker/EnvelopeDownload.h"
 #include "worker/EnvelopeFormat.h"
 #include "worker/ServerAddress.h"
 #include "worker/Worker.h"
@@ -139,12 +130,15 @@ EVP_PKEY* make_pub_key(std::string& error) {
         }
         return key.release();
     }
-    PkeyPtr key = ParsePublicKeyPem(kCompiledUpdateKeyPem);
-    if (!key) {
+    // Parsed once: the PEM decoder costs far more than the RSA operation
+    // that each envelope then needs. Initialised once for all threads; each
+    // caller gets a reference of its own to free.
+    static const PkeyPtr compiled = ParsePublicKeyPem(kCompiledUpdateKeyPem);
+    if (!compiled || EVP_PKEY_up_ref(compiled.get()) != 1) {
         error = "Key decryption failed.";
         return nullptr;
     }
-    return key.release();
+    return compiled.get();
 }
 
 EVP_PKEY* make_pub_key() {
@@ -183,6 +177,8 @@ bool decrypt_buf(const uint8_t* key, uint32_t key_length, const uint8_t* body, u
     SecretBytes blowfish_key(ef::kBlowfishKeyLength);
     if (!decrypt_key(rsa.get(), key, key_length, blowfish_key.data())) return Fail(error, "Key decryption failed.");
 
+    // No control file needs a larger body: its buffer is not had.
+    if (body_length > ef::kMaxBodyLength) return Fail(error, "Memory allocation failed.");
     std::vector<uint8_t> plain;
     try {
         plain.resize(body_length);
@@ -229,241 +225,42 @@ bool decrypt_buf(const uint8_t* key, uint32_t key_length, const uint8_t* body, u
 
 // --- the worker's download of an envelope ---
 
-namespace {
-
-// The highest serial verified so far, beside the cached envelope: a decimal
-// number, written whole or not at all.
-const wchar_t kSerialSuffix[] = L".serial";
-constexpr size_t kMaxSerialFileBytes = 64;
-
-int64_t ReadHighestSerial(const std::wstring& path) {
-    std::shared_ptr<IBlockingStream> stream = VekFileStreamFactory::GetInstance(path, VEK_OPEN_READ);
-    std::string text;
-    if (!stream || !StreamHelpers::StreamToStringLimited(stream.get(), kMaxSerialFileBytes, text)) return 0;
-    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) return 0;
-    return static_cast<int64_t>(numstr::ToUint64(text));
-}
-
-// A payload that is not a control file, or whose stamp is malformed, counts
-// as one without a serial.
-int64_t SerialOf(const vek_buf& payload) {
-    try {
-        return CtrlFile::ReadStamp(std::string(reinterpret_cast<const char*>(payload.data_const()), payload.size()))
-            .serial;
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
-
-std::string RefusedSerial(int64_t serial, int64_t highest) {
-    return "Refused the update control file from the server: its serial number " + std::to_string(serial) +
-           " is lower than " + std::to_string(highest) +
-           ", that of a control file verified before. The server may be serving an old file; the cached "
-           "control file stays in use.";
-}
-
-// Days since 1970-01-01 as a calendar date (proleptic Gregorian), after
-// Howard Hinnant's civil_from_days.
-std::string DateOf(int64_t unixSeconds) {
-    const int64_t days = unixSeconds >= 0 ? unixSeconds / 86400 : (unixSeconds - 86399) / 86400;
-    const int64_t z = days + 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int64_t day = doy - (153 * mp + 2) / 5 + 1;
-    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
-    const int64_t year = yoe + era * 400 + (month <= 2);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld", static_cast<long long>(year),
-                  static_cast<long long>(month), static_cast<long long>(day));
-    return text;
-}
-
-int64_t UnixNow() {
-    // Ticks of 100 ns since 1601-01-01, 11644473600 seconds before 1970.
-    return static_cast<int64_t>(vek_utc_filetime() / 10000000u) - 11644473600LL;
-}
-
-// The three members from either kind of reader; each must be present and
-// read in full, else the reader throws.
-template <typename Reader>
-vek_buf DecryptMembers(Reader& reader, const std::string& name) {
-    const vek_buf key = reader.ReadFile(name + ef::kKeySuffix);
-    const vek_buf body = reader.ReadFile(name + ef::kBodySuffix);
-    const vek_buf signature = reader.ReadFile(name + ef::kSignatureSuffix);
-    vek_buf payload;
-    std::string error;
-    if (!decrypt_buf(key.data_const(), key.size(), body.data_const(), body.size(), signature.data_const(),
-                     signature.size(), payload, error)) {
-        throw std::runtime_error(error);
-    }
-    return payload;
-}
-
-}  // namespace
-
-vek_buf Worker::OpenEnvelope(const std::wstring& path, const std::string& name) {
-    if (unzipFactory_) return DecryptMembers(*unzipFactory_->CreateUnzipInstance(path), name);
-    // A worker made without an unzip factory reads through the runtime
-    // library's zip reader directly.
-    return DecryptMembers(*VekUnzipFactory::CreateInstance(path), name);
+EnvelopeDownload::Services Worker::EnvelopeServices() {
+    EnvelopeDownload::Services services;
+    services.config = config_;
+    services.fileUtil = fileUtil_;
+    services.unzipFactory = unzipFactory_;
+    services.log = this;
+    services.cancel = &quit_;
+    return services;
 }
 
 std::string Worker::DownloadAndDecrypt(const std::string& url) {
-    const std::string name = vekm::get_file_from_path(url);
-    const std::string envelopeUrl = url + ef::kEnvelopeSuffix;
-    if (!fileUtil_) throw std::runtime_error("Could not create Korvid cache folder");
-    const std::wstring cacheDir = fileUtil_->GetCacheDir();
-    const std::wstring cachedPath = vekm::join_path(cacheDir, vekm::str_conv(vekm::get_file_from_path(envelopeUrl)));
-    const std::wstring transferPath = cacheDir + L"/temp.pk3";
-
-    // Without a usable key nothing can verify, and falling back to another
-    // key would defeat the point of naming one: stop here, naming the file.
-    {
-        std::string keyError;
-        PkeyPtr key(make_pub_key(keyError));
-        if (!key) throw std::runtime_error(keyError);
-    }
-
-    // Validators are sent only when there is a cached envelope to fall back
-    // to: a 304 answer is useless without one.
-    const bool haveCached = fileUtil_->FileExists(cachedPath);
-    std::string sentLastModified;
-    std::string sentETag;
-    if (haveCached && config_) {
-        sentLastModified = config_->GetCtrlHttpLastModified();
-        sentETag = config_->GetCtrlHttpETag();
-    }
-    std::string lastModified = sentLastModified;
-    std::string etag = sentETag;
-
-    std::wstring source = cachedPath;
-    bool fresh = false;
-    bool notModified = false;
-    std::shared_ptr<IBlockingStream> transfer;
-    try {
-        transfer = fileUtil_->Create(transferPath);
-    } catch (const std::exception&) {
-        LogError("Unable to create file: " + vekm::ToUTF8Ex(transferPath));
-    }
-    if (transfer) {
-        try {
-            // Bounded by the largest envelope that could verify, so that a
-            // hostile server's endless answer is refused at once and start-up
-            // goes on with the cached envelope.
-            DownloadFileToStream(transfer.get(), envelopeUrl, lastModified, etag, &quit_, kDownloadStallLimitMs,
-                                 ef::kMaxEnvelopeBytes);
-            // The download returns normally on 200 and on 304; a 304 writes
-            // nothing and leaves the validators as they were sent.
-            notModified = haveCached && (!sentLastModified.empty() || !sentETag.empty()) &&
-                          transfer->GetLength() == 0 && lastModified == sentLastModified && etag == sentETag;
-            fresh = !notModified;
-            if (fresh) source = transferPath;
-        } catch (const std::exception& e) {
-            LogError(e.what());
-        }
-        transfer.reset();  // closed before it is opened as an archive or moved
-    }
-    // A transfer file that is not about to be opened (a 304 answer, which
-    // writes nothing, or a failure) is of no use to anyone: the cache keeps
-    // only what a later run needs.
-    if (!fresh) RemoveTransferFile(transferPath);
-
-    vek_buf payload;
-    try {
-        payload = OpenEnvelope(source, name);
-    } catch (const std::exception&) {
-        if (!fresh) throw;
-        // The precise reason is not logged: a fresh envelope either verifies
-        // or is treated as damaged in transit.
-        LogError("Downloaded file was corrupt");
-        fresh = false;
-        RemoveTransferFile(transferPath);
-        payload = OpenEnvelope(cachedPath, name);
-    }
-
-    // Rollback: a server (or someone between it and the program) may serve
-    // an old envelope, properly signed, naming builds with known faults.
-    // Once a serial has been verified, nothing lower is taken, including a
-    // file from before serials existed; the cached envelope, which carried
-    // the highest, stays in use.
-    const std::wstring serialPath = cachedPath + kSerialSuffix;
-    const int64_t highest = ReadHighestSerial(serialPath);
-    int64_t serial = SerialOf(payload);
-    if (fresh && serial < highest) {
-        LogError(RefusedSerial(serial, highest));
-        fresh = false;
-        RemoveTransferFile(transferPath);
-        payload = OpenEnvelope(cachedPath, name);
-        serial = SerialOf(payload);
-    }
-    if (serial < highest) {
-        throw std::runtime_error("The cached update control file is older than one verified before (serial " +
-                                 std::to_string(serial) + ", lower than " + std::to_string(highest) + ")");
-    }
-
-    // The validators and the serial describe the cached envelope, so they
-    // are kept only once it is in place.
-    if (fresh) {
-        if (KeepVerifiedEnvelope(transferPath, cachedPath)) {
-            if (config_) {
-                config_->SetCtrlHttpLastModified(lastModified);
-                config_->SetCtrlHttpETag(etag);
-            }
-            if (serial > highest && FileReplacer::Replace(serialPath, serialPath + L".tmp", std::to_string(serial)) !=
-                                        FileReplacer::Result::Done) {
-                LogError("Unable to record the update control file's serial number");
-            }
-        } else {
-            RemoveTransferFile(transferPath);
-        }
-    }
-    return std::string(reinterpret_cast<const char*>(payload.data_const()), payload.size());
+    return EnvelopeDownload(EnvelopeServices(), url).Run();
 }
 
-void Worker::RemoveTransferFile(const std::wstring& transferPath) {
+void Worker::StartControlFileFetch() {
+    std::string url;
     try {
-        if (fileUtil_->FileExists(transferPath)) fileUtil_->Delete(transferPath);
+        url = ServerAddress::UpdateServer().Url("/updates/control.json");
     } catch (const std::exception& e) {
+        // The setting does not change while the program runs: no control
+        // file this run.
         LogError(e.what());
-    }
-}
-
-// Rename replaces the cached envelope in one step where the platform allows
-// it, so there is never a moment without one; elsewhere the old one goes
-// first. A failure costs only the fallback of a later run.
-bool Worker::KeepVerifiedEnvelope(const std::wstring& transferPath, const std::wstring& cachedPath) {
-    try {
-        try {
-            VekFileIO::Move(cachedPath, transferPath);
-        } catch (const std::exception&) {
-            if (fileUtil_->FileExists(cachedPath)) fileUtil_->Delete(cachedPath);
-            VekFileIO::Move(cachedPath, transferPath);
-        }
-        return true;
-    } catch (const std::exception& e) {
-        LogError(std::string("Unable to keep the verified update control file: ") + e.what());
-        return false;
-    }
-}
-
-void Worker::ControlFileStep() {
-    try {
-        const std::string payload = DownloadAndDecrypt(ServerAddress::UpdateServer().Url("/updates/control.json"));
-        std::shared_ptr<ICtrlFile> ctrlFile = CtrlFile::CreateInstance(payload);
-        // A stale file is still the newest the program has: it is used, and
-        // the user is told that the server seems stuck on an old one.
-        const CtrlFileStamp stamp = CtrlFile::ReadStamp(payload);
-        if (stamp.expires != 0 && UnixNow() >= stamp.expires) {
-            LogError("The update control file expired on " + DateOf(stamp.expires) +
-                     " (UTC): the update server may be serving an old file, so newer updates may be missing. "
-                     "It is used all the same.");
-        }
         auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
-        ctrlFile_ = std::move(ctrlFile);
-    } catch (const std::exception& e) {
-        LogError(e.what());
+        controlFileStepOver_ = true;
+        return;
     }
+    controlFetch_ = std::make_unique<ControlFileFetch>(EnvelopeServices(), url, timing_.controlFileDeadlineMs);
+}
+
+// The control file is fetched once per run; it is published as soon as it
+// is there, whatever the drives are doing meanwhile.
+void Worker::ControlFileThink() {
+    if (!controlFetch_ || !controlFetch_->Think()) return;
+    std::shared_ptr<ICtrlFile> ctrlFile = controlFetch_->TakeResult();
+    controlFetch_.reset();
+    auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
+    controlFileStepOver_ = true;
+    if (ctrlFile) ctrlFile_ = std::move(ctrlFile);
 }

@@ -18,7 +18,6 @@ namespace {
 
 const char kDiscIdsPath[] = "/ldimage/discids.php";
 const char kPlayerIdsPath[] = "/ldimage/playerids.php";
-constexpr uint32_t kStartUpPollMs = 10;
 
 }  // namespace
 
@@ -30,19 +29,18 @@ void Worker::DownloadDiscAndPlayerIDs() {
     } catch (const std::exception& e) {
         // The setting does not change while the program runs: no retry.
         LogError(e.what());
+        idFirstAttemptOver_ = true;
         return;
     }
-    // Scanning waits for this first attempt, so that drives present at
-    // start show their names at once; but not for longer than an attempt
-    // may take, and not past a request to quit.
+    // Not waited for: drives are scanned meanwhile and named when the names
+    // arrive (RenameScannedImages).
     StartIdDatabaseAttempt();
-    while (!quit_ && !FinishIdDatabaseAttempt()) VekTimerUtil::MakeDelay(kStartUpPollMs);
 }
 
 void Worker::IdDatabaseThink() {
     if (idNamesLoaded_ || discUrl_.empty()) return;
     if (idFetch_) {
-        FinishIdDatabaseAttempt();
+        if (FinishIdDatabaseAttempt()) idFirstAttemptOver_ = true;
         return;
     }
     if (driveAdded_ || VekTimerUtil::GetElapsedMs(idAttemptStart_) >= timing_.idDatabaseRetryMs) {

@@ -1,10 +1,14 @@
 #pragma once
-// How long the worker gives the disc database server. The program always
+// How long the worker gives the update server and the disc database server. The program always
 // uses the defaults; tests shorten them rather than wait a minute for a
 // retry.
 #include <cstdint>
 
 struct WorkerTiming {
+    // The start-up fetch of the update control file gives up its download
+    // after this long, however steadily bytes arrive, and goes on with the
+    // cached control file.
+    uint32_t controlFileDeadlineMs = 60000;
     // An attempt at the ID database not over by then is abandoned, so that a
     // server trickling bytes cannot hold the worker's start-up for long.
     uint32_t idDatabaseAttemptMs = 30000;

@@ -22,7 +22,9 @@ void ReadEveryBlob(const uint8_t* data, size_t size) {
     if (!container->ReadHeader()) return;
     // Every index entry lies in the file.
     FuzzCheck(container->GetBlobCount() <= size / 8);
-    container->VerifyContainer(nullptr, 0);
+    // A small block: the default (4 MiB, zeroed per call) cost the target
+    // nearly all of its time without reaching any more of the reader.
+    container->VerifyContainer(nullptr, 4096);
     if (!container->JumpToBlob(0)) return;
     std::vector<uint8_t> block(4096);
     uint32_t id = 0;
@@ -40,6 +42,8 @@ void ReadEveryBlob(const uint8_t* data, size_t size) {
     }
 }
 
+// The scanner opens a path: the image is a file in the temporary folder,
+// which scripts/fuzz puts in memory (TMPDIR on /dev/shm).
 void Identify(const uint8_t* data, size_t size) {
     static korvid_test::TempDir dir;
     const std::string path = dir.file("image.ldimg");

@@ -57,13 +57,13 @@ protected:
 
     bool DriveScanned() {
         const uint32_t start = VekTimerUtil::RefreshTimer();
-        while (realManager_->GetDriveInfo().count(root_) == 0) {
+        while (realManager_->GetDriveInfo().count(root_) == 0 || !realWorker_->DiscAndPlayerIDsSuccessfullyLoaded()) {
             if (VekTimerUtil::GetElapsedMs(start) > 15000) return false;
             VekTimerUtil::MakeDelay(2);
         }
-        // Scanning waits for start-up's download steps, which have logged
-        // about the servers and cache folder this test does without; only
-        // what the window does from here on counts.
+        // Start-up's download steps, over once the ID database flag is set,
+        // have logged about the servers and cache folder this test does
+        // without; only what the window does from here on counts.
         realWorker_->GetErrorLog();
         return true;
     }

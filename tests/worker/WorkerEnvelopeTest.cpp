@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,32 @@ TEST_F(EnvelopeKeyTest, RefusesMembersOfTheWrongSize) {
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.error, c.message);
     }
+}
+
+// The body is decrypted whole before anything in it is checked: it is
+// bounded by the largest control file there can be, whatever reader brought
+// it.
+TEST_F(EnvelopeKeyTest, TheBodyIsBoundedByTheLargestPayload) {
+    EnvelopeRecipe largest;
+    largest.payload.resize(envelope_format::kMaxPayloadLength);
+    uint32_t state = 12345;
+    for (char& c : largest.payload) {
+        state = state * 1664525u + 1013904223u;  // incompressible bytes
+        c = static_cast<char>(state >> 24);
+    }
+    const EnvelopeMembers good = MakeEnvelope(largest);
+    ASSERT_LE(good.body.size(), envelope_format::kMaxBodyLength);
+    const Opened opened = Open(good);
+    EXPECT_TRUE(opened.ok) << opened.error;
+    EXPECT_EQ(opened.payload.size(), largest.payload.size());
+
+    // Unbounded, this body would be decrypted and then fail in decompression
+    // for its extra bytes.
+    EnvelopeMembers over = MakeEnvelope({});
+    over.body.resize(envelope_format::kMaxBodyLength + 1, '\0');
+    const Opened refused = Open(over);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error, "Memory allocation failed.");
 }
 
 TEST_F(EnvelopeKeyTest, NoFlippedBitOfTheBodyYieldsAPayload) {
@@ -549,6 +576,111 @@ TEST_F(EnvelopeDownloadTest, TheHighestSerialOutlivesTheProgram) {
         << ::testing::PrintToString(startUpLog);
 }
 
+std::string RefusedWithoutCache(int64_t serial, int64_t highest) {
+    return "Refused the update control file from the server: its serial number " + std::to_string(serial) +
+           " is lower than " + std::to_string(highest) +
+           ", that of a control file verified before. The server may be serving an old file; no cached control "
+           "file can be used instead, so none is in use.";
+}
+
+// After serial 6 was verified, the serial file is lost or damaged and the
+// server serves 3: the cached envelope still sets the floor, the damage is
+// reported once and the file is made again.
+TEST_F(EnvelopeDownloadTest, ADamagedSerialRecordDoesNotLowerTheFloor) {
+    korvid_test::LocalHttpServer http(www.path());
+    StartWorker();
+    const std::string unreadable =
+        "The record of the highest update control file serial number verified so far cannot be read; it is made "
+        "again from the cached control file: " +
+        Cached() + ".serial";
+    struct Case {
+        const char* name;
+        std::optional<std::string> serialFile;  // nothing: deleted
+        bool reported;
+    };
+    const Case cases[] = {
+        {"deleted", std::nullopt, false},
+        {"empty", std::string(), true},
+        {"garbled", std::string("6x\x01"), true},
+        {"a number too long to be one", std::string(40, '9'), true},
+        {"lower than the cached serial", std::string("2"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Cached());
+        std::filesystem::remove(Cached() + ".serial");
+        NewTimeStamp(Publish("control.json.pk3", SerialJson(6)));
+        ASSERT_EQ(Raw()->DownloadAndDecrypt(http.Url("/files/control.json")), SerialJson(6));
+        ASSERT_TRUE(Log().empty());
+        if (c.serialFile) {
+            cacheDir.write("control.json.pk3.serial", *c.serialFile);
+        } else {
+            std::filesystem::remove(Cached() + ".serial");
+        }
+        NewTimeStamp(Publish("control.json.pk3", SerialJson(3)));
+        for (int call = 0; call < 2; ++call) {
+            SCOPED_TRACE(call == 0 ? "first call" : "second call");
+            EXPECT_EQ(Raw()->DownloadAndDecrypt(http.Url("/files/control.json")), SerialJson(6));
+            std::vector<std::string> expected;
+            if (c.reported && call == 0) expected.push_back(unreadable);
+            expected.push_back(Refused(3, 6));
+            const std::list<std::string> log = Log();
+            EXPECT_EQ(std::vector<std::string>(log.begin(), log.end()), expected);
+            EXPECT_EQ(ReadFileBytes(Cached() + ".serial"), "6");
+        }
+    }
+}
+
+// A refusal that cannot fall back says so, alone: no promise of a cached
+// file and no zip reader's complaint about a file that is not there.
+TEST_F(EnvelopeDownloadTest, ARefusalWithoutAUsableCacheLeavesNoControlFile) {
+    korvid_test::LocalHttpServer http(www.path());
+    StartWorker();
+    struct Case {
+        const char* name;
+        std::optional<int64_t> cachedSerial;  // nothing: no cached envelope
+        std::string serialFile;
+        int64_t served;
+        int64_t floor;
+    };
+    const Case cases[] = {
+        {"no cached envelope", std::nullopt, "200", 150, 200},
+        {"a cached envelope older than the record", 6, "9\n", 3, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Cached());
+        if (c.cachedSerial)
+            cacheDir.write("control.json.pk3", ReadFileBytes(Publish("c.pk3", SerialJson(*c.cachedSerial))));
+        cacheDir.write("control.json.pk3.serial", c.serialFile);
+        NewTimeStamp(Publish("control.json.pk3", SerialJson(c.served)));
+        EXPECT_THROW_MSG(Raw()->DownloadAndDecrypt(http.Url("/files/control.json")),
+                         RefusedWithoutCache(c.served, c.floor));
+        EXPECT_TRUE(Log().empty());
+        EXPECT_FALSE(PathExists(Transfer()));
+        // A newer serial is taken as ever.
+        NewTimeStamp(Publish("control.json.pk3", SerialJson(c.floor + 1)));
+        EXPECT_EQ(Raw()->DownloadAndDecrypt(http.Url("/files/control.json")), SerialJson(c.floor + 1));
+        EXPECT_EQ(ReadFileBytes(Cached() + ".serial"), std::to_string(c.floor + 1));
+    }
+}
+
+// At start-up the refusal is the one line about the control file.
+TEST_F(EnvelopeDownloadTest, AtStartUpARefusalWithoutACacheIsOneLine) {
+    korvid_test::LocalHttpServer http(www.path());
+    EnvGuard discdb("KORVID_DISCDB_SERVER", "127.0.0.1:1");
+    cacheDir.write("control.json.pk3.serial", "200");
+    Publish("updates/control.json.pk3", SerialJson(150));
+    StartWorker("127.0.0.1:" + std::to_string(http.port()));
+    EXPECT_EQ(worker->GetCtrlFileInstance(), nullptr);
+    std::vector<std::string> aboutControlFile;
+    for (const std::string& line : startUpLog) {
+        if (line.find("control file") != std::string::npos || line.find("zip") != std::string::npos)
+            aboutControlFile.push_back(line);
+    }
+    EXPECT_EQ(aboutControlFile, std::vector<std::string>{RefusedWithoutCache(150, 200)});
+}
+
 TEST_F(EnvelopeDownloadTest, AnExpiredControlFileIsReportedAndStillUsed) {
     korvid_test::LocalHttpServer http(www.path());
     EnvGuard discdb("KORVID_DISCDB_SERVER", "127.0.0.1:1");
@@ -728,6 +860,43 @@ TEST(PublisherToolTest, ControlFilesCarryASerialAndAnExpiry) {
     }
 }
 
+// An expiry that is not in the future may be meant (to see the manager's
+// warning), so it is written, but never without a word.
+TEST(PublisherToolTest, AnExpiryNotInTheFutureIsWrittenWithAWarning) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::string date;  // empty: no warning
+    };
+    const Case cases[] = {
+        {"1970", {"--expires", "1"}, "1970-01-01"},
+        {"valid for no days", {"--valid-days", "0"}, "today"},
+        {"the last second there is", {"--expires", "253402300799"}, ""},
+        {"never", {"--expires", "0"}, ""},
+        {"the default", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments = {"control", "--out", dir.file("c.json")};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const std::time_t now = std::time(nullptr);
+        const korvid_test::CommandResult r = Publisher(arguments);
+        EXPECT_EQ(r.exit_code, 0u) << r.err;
+        std::string date = c.date;
+        if (date == "today") {
+            char text[16];
+            std::strftime(text, sizeof text, "%Y-%m-%d", std::gmtime(&now));
+            date = text;
+        }
+        EXPECT_EQ(r.err, date.empty() ? std::string()
+                                      : "korvid-publish: warning: the file expires on " + date +
+                                            " (UTC), which is not in the future: the manager will report it as "
+                                            "expired from the start\n");
+        EXPECT_NO_THROW(CtrlFile::ReadStamp(ReadFileBytes(dir.file("c.json"))));
+    }
+}
+
 TEST(PublisherToolTest, BadInputGetsAClearMessageAndAFailingExit) {
     TempDir dir;
     RunPublisher({"keygen", "--private", dir.file("k.pem"), "--public", dir.file("k.pub.pem")});
@@ -778,6 +947,15 @@ TEST(PublisherToolTest, BadInputGetsAClearMessageAndAFailingExit) {
         {"serial not a number",
          {"control", "--out", dir.file("c.json"), "--serial", "12a"},
          "--serial needs a whole number, not 12a"},
+        {"days that overflow the expiry",
+         {"control", "--out", dir.file("c.json"), "--valid-days", "999999999999999999"},
+         "--valid-days 999999999999999999 puts the expiry past the year 9999"},
+        {"days past the year 9999",
+         {"control", "--out", dir.file("c.json"), "--valid-days", "3000000"},
+         "--valid-days 3000000 puts the expiry past the year 9999"},
+        {"an expiry past the year 9999",
+         {"control", "--out", dir.file("c.json"), "--expires", "253402300800"},
+         "--expires 253402300800 is past the year 9999"},
         {"expiry given twice over",
          {"control", "--out", dir.file("c.json"), "--expires", "5", "--valid-days", "3"},
          "--expires and --valid-days both given"},

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -50,6 +51,13 @@ protected:
         log.clear();
     }
 
+    // Drives are scanned without waiting for the database and named once
+    // its first attempt is over: the record then carries what it brought.
+    DriveInfo WaitForDatabaseAndDrive(const std::string& name) {
+        EXPECT_TRUE(WaitFor([&] { return worker->DiscAndPlayerIDsSuccessfullyLoaded(); }));
+        return WaitForDrive(name);
+    }
+
     // A drive "d" with one image whose disc is 7 and whose players are 1
     // and 2, a worker pointed at server, and the image as scanned.
     DiscInfo ScanWithServer(const std::string& server) {
@@ -57,8 +65,7 @@ protected:
         WriteImageV2(dir.file("d/disc/a.ldimg"), R"({"d_id": "7", "p_ids": ["1", "2"]})");
         serverSetting = std::make_unique<EnvGuard>("KORVID_DISCDB_SERVER", server);
         StartWorker({"d"});
-        const DriveInfo drive = WaitForDrive("d");
-        EXPECT_TRUE(worker->DiscAndPlayerIDsSuccessfullyLoaded());
+        const DriveInfo drive = WaitForDatabaseAndDrive("d");
         EXPECT_EQ(drive.discImages.size(), 1u);
         return drive.discImages.empty() ? DiscInfo() : drive.discImages.front();
     }
@@ -116,7 +123,7 @@ TEST_F(WorkerIdDatabaseTest, ScannedImagesCarryTheDatabaseNames) {
         WriteImageV2(dir.file(name + "/disc/a.ldimg"), R"({"d_id": "7", "p_ids": ["1", "2"]})");
         EnvGuard setting("KORVID_DISCDB_SERVER", server.Address());
         StartWorker({name});
-        const DriveInfo drive = WaitForDrive(name);
+        const DriveInfo drive = WaitForDatabaseAndDrive(name);
         ASSERT_EQ(drive.discImages.size(), 1u);
         EXPECT_EQ(drive.discImages.front().discName, c.discName);
         EXPECT_EQ(drive.discImages.front().playerNames, c.playerNames);
@@ -187,10 +194,7 @@ TEST_F(WorkerIdDatabaseTest, FailuresAreLoggedAndLeaveTheNamesEmpty) {
         WriteImageV2(dir.file(name + "/disc/a.ldimg"), R"({"d_id": "7", "p_ids": ["1"]})");
         EnvGuard setting("KORVID_DISCDB_SERVER", server.Address());
         StartWorker({name});
-        // Scanning waits for the step, so the drive shows once it is over,
-        // also after a failure.
-        const DriveInfo drive = WaitForDrive(name);
-        EXPECT_TRUE(worker->DiscAndPlayerIDsSuccessfullyLoaded());
+        const DriveInfo drive = WaitForDatabaseAndDrive(name);
         ASSERT_EQ(drive.discImages.size(), 1u);
         EXPECT_EQ(drive.discImages.front().discName, "");
         EXPECT_EQ(drive.discImages.front().playerNames, (std::list<std::string>{""}));
@@ -238,30 +242,37 @@ TEST_F(WorkerIdDatabaseTest, ClosingDuringTheDownloadDoesNotWaitForASilentServer
 
 // A server that trickles its answer a byte at a time never stalls the
 // download, so the attempt as a whole has a limit: past it the worker gives
-// up, says so, and scans.
-TEST_F(WorkerIdDatabaseTest, AnAttemptPastItsLimitIsAbandonedAndScanningGoesOn) {
+// up and says so. The drive does not wait for any of it.
+TEST_F(WorkerIdDatabaseTest, AnAttemptPastItsLimitIsAbandonedAndTheDriveDoesNotWait) {
     ScriptedPeer trickle;
     const std::string address = "127.0.0.1:" + std::to_string(trickle.port());
     serverSetting = std::make_unique<EnvGuard>("KORVID_DISCDB_SERVER", address);
     MakeDrive("d");
+    WriteImageV2(dir.file("d/disc/a.ldimg"), R"({"d_id": "7", "p_ids": ["1"]})");
     WorkerTiming timing;
-    timing.idDatabaseAttemptMs = 1000;
-    std::string list = dir.file("d");
-    env = std::make_unique<EnvGuard>("KORVID_DRIVE_ROOTS", list);
+    timing.idDatabaseAttemptMs = 3000;
+    env = std::make_unique<EnvGuard>("KORVID_DRIVE_ROOTS", dir.file("d"));
+    const uint32_t start = VekTimerUtil::RefreshTimer();
     worker = Worker::GetInstance(nullptr, &fileUtil, policyFactory.get(), nullptr, QuietBoardNetwork(), timing);
     ASSERT_TRUE(trickle.Accept());
     trickle.ReadRequestHead();
     const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{}";
     size_t sent = 0;
-    EXPECT_TRUE(WaitFor([&] {
-        if (sent < answer.size() && trickle.Send(answer.substr(sent, 1))) ++sent;
-        VekTimerUtil::MakeDelay(100);
-        return HasDrive("d");
-    }));
-    EXPECT_TRUE(worker->DiscAndPlayerIDsSuccessfullyLoaded());
+    auto trickleUntil = [&](const std::function<bool()>& condition) {
+        return WaitFor([&] {
+            if (sent < answer.size() && trickle.Send(answer.substr(sent, 1))) ++sent;
+            VekTimerUtil::MakeDelay(100);
+            return condition();
+        });
+    };
+    EXPECT_TRUE(trickleUntil([&] { return HasDrive("d"); }));
+    EXPECT_FALSE(worker->DiscAndPlayerIDsSuccessfullyLoaded()) << "the drive came before the attempt was over";
+    EXPECT_LT(VekTimerUtil::GetElapsedMs(start), timing.idDatabaseAttemptMs);
+    EXPECT_EQ(Drives()[Root("d")].discImages.front().discName, "");
+    EXPECT_TRUE(trickleUntil([&] { return worker->DiscAndPlayerIDsSuccessfullyLoaded(); }));
     EXPECT_EQ(
         DatabaseLog(),
-        (std::vector<std::string>{"The disc database server did not send the disc and player names within 1 seconds; "
+        (std::vector<std::string>{"The disc database server did not send the disc and player names within 3 seconds; "
                                   "they will be fetched again later: http://" +
                                   address + kDiscPath}));
     EXPECT_TRUE(trickle.SeesClose());
@@ -326,7 +337,7 @@ TEST_F(WorkerIdDatabaseTest, TheDemoDatabaseNamesTheDemoDrive) {
     ASSERT_EQ(std::system((std::string(KORVID_MAKE_DEMO_DRIVE) + " '" + demo + "' > /dev/null").c_str()), 0);
     serverSetting = std::make_unique<EnvGuard>("KORVID_DISCDB_SERVER", server.Address());
     StartWorker({"demo"});
-    const DriveInfo drive = WaitForDrive("demo");
+    const DriveInfo drive = WaitForDatabaseAndDrive("demo");
     std::map<std::wstring, DiscInfo> byFile;
     for (const DiscInfo& disc : drive.discImages) byFile[disc.fileName] = disc;
     ASSERT_EQ(byFile.size(), 5u);

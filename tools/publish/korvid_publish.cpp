@@ -265,6 +265,52 @@ int64_t ParseCount(const std::string& text, const std::string& option) {
 }
 
 constexpr int64_t kDefaultValidDays = 90;
+// 9999-12-31 23:59:59 UTC: a later expiry is no date at all, and days counted
+// past it overflow long before they reach the limit of the number.
+constexpr int64_t kLatestExpiry = 253402300799;
+
+// Days since 1970-01-01 as a calendar date (proleptic Gregorian), after
+// Howard Hinnant's civil_from_days.
+std::string DateOf(int64_t unixSeconds) {
+    const int64_t days = unixSeconds >= 0 ? unixSeconds / 86400 : (unixSeconds - 86399) / 86400;
+    const int64_t z = days + 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int64_t day = doy - (153 * mp + 2) / 5 + 1;
+    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    const int64_t year = yoe + era * 400 + (month <= 2);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld", static_cast<long long>(year),
+                  static_cast<long long>(month), static_cast<long long>(day));
+    return text;
+}
+
+// The expiry the options ask for; 0 for never. Refused when it is past the
+// last date there is; an expiry that is not in the future is only warned
+// about, since it may be meant (a test of the manager's warning).
+int64_t Expiry(const std::string& expiresText, const std::string& validDaysText, int64_t now) {
+    int64_t expires = 0;
+    if (!expiresText.empty()) {
+        expires = ParseCount(expiresText, "--expires");
+        if (expires > kLatestExpiry) throw UsageError("--expires " + expiresText + " is past the year 9999");
+    } else {
+        const int64_t validDays = validDaysText.empty() ? kDefaultValidDays : ParseCount(validDaysText, "--valid-days");
+        if (validDays > (kLatestExpiry - now) / 86400) {
+            throw UsageError("--valid-days " + validDaysText + " puts the expiry past the year 9999");
+        }
+        expires = now + validDays * 86400;
+    }
+    if (expires != 0 && expires <= now) {
+        std::fprintf(stderr,
+                     "korvid-publish: warning: the file expires on %s (UTC), which is not in the future: the "
+                     "manager will report it as expired from the start\n",
+                     DateOf(expires).c_str());
+    }
+    return expires;
+}
 
 int Control(Arguments& args) {
     static const char* const kChannels[] = {"dev", "stable"};
@@ -316,8 +362,7 @@ int Control(Arguments& args) {
     // makes a default that only grows, one file per second at most.
     const int64_t serial = serialText.empty() ? now : ParseCount(serialText, "--serial");
     if (serial == 0) throw UsageError("--serial must be above 0");
-    const int64_t validDays = validDaysText.empty() ? kDefaultValidDays : ParseCount(validDaysText, "--valid-days");
-    const int64_t expires = !expiresText.empty() ? ParseCount(expiresText, "--expires") : now + validDays * 86400;
+    const int64_t expires = Expiry(expiresText, validDaysText, now);
 
     auto v1 = vek_json_object::GetInstance();
     for (const char* channelKey : kChannels) {

@@ -56,6 +56,9 @@ struct ZipSource {
     ZipWindow windows[2];
     uint64_t reads = 0;
     bool failed = false;
+    // The archive's length when it was opened: a window is never larger
+    // than what is left of it, so a small archive costs a small buffer.
+    uint64_t end = UINT64_MAX;
 
     // One read of the stream at position; short only at the end or on failure.
     uint32_t ReadAt(uint64_t at, unsigned char* out, uint32_t size) {
@@ -74,12 +77,24 @@ struct ZipSource {
         return done;
     }
 
+    // A window that came back short ends at the end of the archive, which
+    // does not move: a damaged archive's reads beyond it (minizip reads a
+    // byte at a time) are answered without a seek and a read each.
+    bool PastTheEnd(uint64_t at) const {
+        if (at >= end) return true;
+        for (const ZipWindow& w : windows) {
+            if (!w.bytes.empty() && w.length < w.bytes.size() && at >= w.start + w.length) return true;
+        }
+        return false;
+    }
+
     uLong Read(unsigned char* out, uLong size) {
         uLong done = 0;
         while (done < size) {
             ZipWindow* hit = nullptr;
             for (auto& w : windows)
                 if (w.Holds(position)) hit = &w;
+            if (!hit && PastTheEnd(position)) break;
             if (!hit) {
                 const uLong want = size - done;
                 // A large read goes straight to the caller.
@@ -92,9 +107,11 @@ struct ZipSource {
                     continue;
                 }
                 hit = windows[0].used <= windows[1].used ? &windows[0] : &windows[1];
-                hit->bytes.resize(kWindowSize);
+                const uint32_t fill =
+                    end - position < kWindowSize ? static_cast<uint32_t>(end - position) : kWindowSize;
+                hit->bytes.resize(fill);
                 hit->start = position;
-                hit->length = ReadAt(position, hit->bytes.data(), kWindowSize);
+                hit->length = ReadAt(position, hit->bytes.data(), fill);
                 if (hit->length == 0) break;
             }
             hit->used = ++reads;
@@ -114,6 +131,11 @@ voidpf ZCALLBACK SourceOpen(voidpf, const void* filename, int mode) {
     if (!stream) return nullptr;
     auto* source = new ZipSource();
     source->stream = stream;
+    try {
+        source->end = stream->GetLength();
+    } catch (const std::exception&) {
+        // Unknown: windows of the full size, and the end found by reading.
+    }
     return source;
 }
 
