@@ -1,4 +1,5 @@
 #include "support/ScriptedPeer.h"
+#include "support/ScriptedPeerSocket.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -32,6 +33,10 @@ uint16_t BoundPort(int fd) {
     return ntohs(sa.sin_port);
 }
 
+}  // namespace
+
+namespace peer_socket {
+
 bool WaitReadable(int fd, int timeout_ms) {
     pollfd p{fd, POLLIN, 0};
     int r;
@@ -41,12 +46,30 @@ bool WaitReadable(int fd, int timeout_ms) {
     return r > 0;
 }
 
-void CloseFd(int& fd) {
+void Close(int& fd) {
     if (fd >= 0) close(fd);
     fd = -1;
 }
 
-}  // namespace
+int Receive(int fd, char* buffer, size_t size) {
+    const ssize_t n = recv(fd, buffer, size, 0);
+    return n < 0 ? -1 : static_cast<int>(n);
+}
+
+int SendSome(int fd, const char* data, size_t size) {
+    for (;;) {
+        const ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        return n < 0 ? -1 : static_cast<int>(n);
+    }
+}
+
+bool WasReset() { return errno == ECONNRESET; }
+
+}  // namespace peer_socket
+
+using peer_socket::Close;
+using peer_socket::WaitReadable;
 
 ScriptedPeer::ScriptedPeer(int backlog) {
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -57,65 +80,12 @@ ScriptedPeer::ScriptedPeer(int backlog) {
     port_ = BoundPort(listener_);
 }
 
-ScriptedPeer::~ScriptedPeer() {
-    CloseConnection();
-    CloseListener();
-}
-
 bool ScriptedPeer::Accept(int timeout_ms) {
     CloseConnection();
     if (listener_ < 0 || !WaitReadable(listener_, timeout_ms)) return false;
     conn_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     return conn_ >= 0;
 }
-
-bool ScriptedPeer::Send(const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = send(conn_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-std::string ScriptedPeer::ReadRequestHead(int timeout_ms) {
-    std::string got;
-    while (got.size() < 4 || got.compare(got.size() - 4, 4, "\r\n\r\n") != 0) {
-        if (!WaitReadable(conn_, timeout_ms)) break;
-        char c;
-        if (recv(conn_, &c, 1, 0) != 1) break;
-        got.push_back(c);
-    }
-    return got;
-}
-
-std::string ScriptedPeer::ReadBytes(size_t n, int timeout_ms) {
-    std::string got;
-    char buffer[4096];
-    while (got.size() < n) {
-        if (!WaitReadable(conn_, timeout_ms)) break;
-        const ssize_t r = recv(conn_, buffer, std::min(sizeof(buffer), n - got.size()), 0);
-        if (r <= 0) break;
-        got.append(buffer, static_cast<size_t>(r));
-    }
-    return got;
-}
-
-bool ScriptedPeer::SeesClose(int timeout_ms) {
-    char buffer[256];
-    for (;;) {
-        if (!WaitReadable(conn_, timeout_ms)) return false;
-        const ssize_t r = recv(conn_, buffer, sizeof(buffer), 0);
-        if (r == 0) return true;
-        if (r < 0) return errno == ECONNRESET;
-    }
-}
-
-void ScriptedPeer::CloseConnection() { CloseFd(conn_); }
-
-void ScriptedPeer::CloseListener() { CloseFd(listener_); }
 
 RefusingPort::RefusingPort() {
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -124,8 +94,6 @@ RefusingPort::RefusingPort() {
     if (bind(fd_, reinterpret_cast<const sockaddr*>(&sa), sizeof(sa)) != 0) Fail("bind");
     port_ = BoundPort(fd_);
 }
-
-RefusingPort::~RefusingPort() { CloseFd(fd_); }
 
 HeldUdpPort::HeldUdpPort(uint16_t port) : port_(port) {
     fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -136,16 +104,10 @@ HeldUdpPort::HeldUdpPort(uint16_t port) : port_(port) {
     sa.sin_addr.s_addr = htonl(INADDR_ANY);
     if (bind(fd_, reinterpret_cast<const sockaddr*>(&sa), sizeof(sa)) != 0) {
         if (port == 0) Fail("bind");
-        CloseFd(fd_);
+        Close(fd_);
         return;
     }
     port_ = BoundPort(fd_);
 }
-
-HeldUdpPort::~HeldUdpPort() { Release(); }
-
-void HeldUdpPort::Release() { CloseFd(fd_); }
-
-uint16_t FreeUdpPort() { return HeldUdpPort().port(); }
 
 }  // namespace korvid_test

@@ -2,6 +2,7 @@
 // fields: Windows socket handles are small values that fit in 32 bits (so
 // 32-bit and 64-bit programs can share them).
 #include "support/ScriptedPeer.h"
+#include "support/ScriptedPeerSocket.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -51,6 +52,10 @@ uint16_t BoundPort(int fd) {
     return ntohs(sa.sin_port);
 }
 
+}  // namespace
+
+namespace peer_socket {
+
 bool WaitReadable(int fd, int timeout_ms) {
     fd_set set;
     FD_ZERO(&set);
@@ -59,12 +64,24 @@ bool WaitReadable(int fd, int timeout_ms) {
     return select(0, &set, nullptr, nullptr, &limit) > 0;
 }
 
-void CloseFd(int& fd) {
+void Close(int& fd) {
     if (fd >= 0) closesocket(S(fd));
     fd = -1;
 }
 
-}  // namespace
+int Receive(int fd, char* buffer, size_t size) { return recv(S(fd), buffer, static_cast<int>(size), 0); }
+
+int SendSome(int fd, const char* data, size_t size) { return send(S(fd), data, static_cast<int>(size), 0); }
+
+bool WasReset() {
+    const int error = WSAGetLastError();
+    return error == WSAECONNRESET || error == WSAECONNABORTED;
+}
+
+}  // namespace peer_socket
+
+using peer_socket::Close;
+using peer_socket::WaitReadable;
 
 ScriptedPeer::ScriptedPeer(int backlog) {
     listener_ = NewSocket(SOCK_STREAM, IPPROTO_TCP);
@@ -72,11 +89,6 @@ ScriptedPeer::ScriptedPeer(int backlog) {
     if (bind(S(listener_), reinterpret_cast<const sockaddr*>(&sa), sizeof(sa)) != 0) Fail("bind");
     if (listen(S(listener_), backlog) != 0) Fail("listen");
     port_ = BoundPort(listener_);
-}
-
-ScriptedPeer::~ScriptedPeer() {
-    CloseConnection();
-    CloseListener();
 }
 
 bool ScriptedPeer::Accept(int timeout_ms) {
@@ -89,64 +101,12 @@ bool ScriptedPeer::Accept(int timeout_ms) {
     return true;
 }
 
-bool ScriptedPeer::Send(const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const int n = send(S(conn_), bytes.data() + done, static_cast<int>(bytes.size() - done), 0);
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-std::string ScriptedPeer::ReadRequestHead(int timeout_ms) {
-    std::string got;
-    while (got.size() < 4 || got.compare(got.size() - 4, 4, "\r\n\r\n") != 0) {
-        if (!WaitReadable(conn_, timeout_ms)) break;
-        char c;
-        if (recv(S(conn_), &c, 1, 0) != 1) break;
-        got.push_back(c);
-    }
-    return got;
-}
-
-std::string ScriptedPeer::ReadBytes(size_t n, int timeout_ms) {
-    std::string got;
-    char buffer[4096];
-    while (got.size() < n) {
-        if (!WaitReadable(conn_, timeout_ms)) break;
-        const int r = recv(S(conn_), buffer, static_cast<int>(std::min(sizeof(buffer), n - got.size())), 0);
-        if (r <= 0) break;
-        got.append(buffer, static_cast<size_t>(r));
-    }
-    return got;
-}
-
-bool ScriptedPeer::SeesClose(int timeout_ms) {
-    char buffer[256];
-    for (;;) {
-        if (!WaitReadable(conn_, timeout_ms)) return false;
-        const int r = recv(S(conn_), buffer, sizeof(buffer), 0);
-        if (r == 0) return true;
-        if (r < 0) {
-            const int error = WSAGetLastError();
-            return error == WSAECONNRESET || error == WSAECONNABORTED;
-        }
-    }
-}
-
-void ScriptedPeer::CloseConnection() { CloseFd(conn_); }
-
-void ScriptedPeer::CloseListener() { CloseFd(listener_); }
-
 RefusingPort::RefusingPort() {
     fd_ = NewSocket(SOCK_STREAM, IPPROTO_TCP);
     const sockaddr_in sa = Loopback(0);
     if (bind(S(fd_), reinterpret_cast<const sockaddr*>(&sa), sizeof(sa)) != 0) Fail("bind");
     port_ = BoundPort(fd_);
 }
-
-RefusingPort::~RefusingPort() { CloseFd(fd_); }
 
 HeldUdpPort::HeldUdpPort(uint16_t port) : port_(port) {
     fd_ = NewSocket(SOCK_DGRAM, IPPROTO_UDP);
@@ -160,16 +120,10 @@ HeldUdpPort::HeldUdpPort(uint16_t port) : port_(port) {
     sa.sin_addr.s_addr = htonl(INADDR_ANY);
     if (bind(S(fd_), reinterpret_cast<const sockaddr*>(&sa), sizeof(sa)) != 0) {
         if (port == 0) Fail("bind");
-        CloseFd(fd_);
+        Close(fd_);
         return;
     }
     port_ = BoundPort(fd_);
 }
-
-HeldUdpPort::~HeldUdpPort() { Release(); }
-
-void HeldUdpPort::Release() { CloseFd(fd_); }
-
-uint16_t FreeUdpPort() { return HeldUdpPort().port(); }
 
 }  // namespace korvid_test

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "vek/process/VekProcess.h"
+#include "vek/process/vek_process.h"
 #include "vek/text/vekm_bytes.h"
 
 namespace fs = std::filesystem;
@@ -93,6 +95,20 @@ std::vector<std::pair<std::string, std::string>> ListTree(const std::string& roo
     }
     std::sort(out.begin(), out.end());
     return out;
+}
+
+CommandResult RunLaunched(const std::vector<std::string>& arguments) {
+    auto p = VekProcess::GetInstance();
+    if (!p || !p->Launch(arguments, true, false, true)) throw std::runtime_error("cannot start " + arguments.at(0));
+    CommandResult r;
+    // Drain while waiting, so that a talkative tool never stalls on its pipe.
+    while (p->Wait(&r.exit_code, 10) == 2) {
+        r.out += p->ReadStdOutEx(false);
+        r.err += p->ReadStdErrEx(false);
+    }
+    r.out += p->ReadStdOutEx(true);
+    r.err += p->ReadStdErrEx(true);
+    return r;
 }
 
 }  // namespace korvid_test

@@ -34,6 +34,10 @@ struct CommandResult {
 // ending in ".exe") runs as one, through tests/support/wine_child.py, with
 // its arguments that are Windows paths ("C:\...") given as Linux paths.
 CommandResult RunCommand(const std::vector<std::string>& arguments);
+// Runs a program of the platform (arguments[0], a full path) through the
+// runtime library's process launcher, its output drained while it runs, as
+// RunCommand does for the tools on each platform.
+CommandResult RunLaunched(const std::vector<std::string>& arguments);
 
 // The full path of a tool of the machine the tests run on (python3, zip,
 // unzip); throws std::runtime_error when there is none.

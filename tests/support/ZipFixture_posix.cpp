@@ -3,9 +3,6 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "vek/process/VekProcess.h"
-#include "vek/process/vek_process.h"
-
 namespace fs = std::filesystem;
 
 namespace korvid_test {
@@ -22,18 +19,6 @@ std::string HostToolPath(const std::string& tool) {
     return path;
 }
 
-CommandResult RunCommand(const std::vector<std::string>& arguments) {
-    auto p = VekProcess::GetInstance();
-    if (!p || !p->Launch(arguments, true, false, true)) throw std::runtime_error("cannot start " + arguments.at(0));
-    CommandResult r;
-    // Drain while waiting, so that a talkative tool never stalls on its pipe.
-    while (p->Wait(&r.exit_code, 10) == 2) {
-        r.out += p->ReadStdOutEx(false);
-        r.err += p->ReadStdErrEx(false);
-    }
-    r.out += p->ReadStdOutEx(true);
-    r.err += p->ReadStdErrEx(true);
-    return r;
-}
+CommandResult RunCommand(const std::vector<std::string>& arguments) { return RunLaunched(arguments); }
 
 }  // namespace korvid_test

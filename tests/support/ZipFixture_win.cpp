@@ -7,8 +7,6 @@
 #include <windows.h>
 
 #include "support/WineChild_win.h"
-#include "vek/process/VekProcess.h"
-#include "vek/process/vek_process.h"
 
 #include <cctype>
 #include <stdexcept>
@@ -60,16 +58,7 @@ CommandResult RunCommand(const std::vector<std::string>& arguments) {
     std::vector<std::string> windowsArguments = arguments;
     // A Windows program named by its Linux path (the build's, from CMake).
     if (!program.empty() && program[0] == '/') windowsArguments[0] = Utf8(DosPathOf(program));
-    auto p = VekProcess::GetInstance();
-    if (!p || !p->Launch(windowsArguments, true, false, true)) throw std::runtime_error("cannot start " + program);
-    // Drain while waiting, so that a talkative tool never stalls on its pipe.
-    while (p->Wait(&r.exit_code, 10) == 2) {
-        r.out += p->ReadStdOutEx(false);
-        r.err += p->ReadStdErrEx(false);
-    }
-    r.out += p->ReadStdOutEx(true);
-    r.err += p->ReadStdErrEx(true);
-    return r;
+    return RunLaunched(windowsArguments);
 }
 
 }  // namespace korvid_test

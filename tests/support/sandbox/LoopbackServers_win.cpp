@@ -8,19 +8,19 @@
 #include <string>
 #include <thread>
 
+#include "support/sandbox/LoopbackReply.h"
+
 namespace {
 
 void Answer(SOCKET conn) {
     std::string head;
     char buffer[1024];
-    while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
+    while (!korvid_test::LoopbackHeadDone(head)) {
         const int n = recv(conn, buffer, sizeof buffer, 0);
         if (n <= 0) return;
         head.append(buffer, static_cast<size_t>(n));
     }
-    const bool database = head.rfind("GET /ldimage/", 0) == 0;
-    const std::string reply = database ? "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}"
-                                       : "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    const std::string reply = korvid_test::LoopbackReply(head);
     size_t sent = 0;
     while (sent < reply.size()) {
         const int n = send(conn, reply.data() + sent, static_cast<int>(reply.size() - sent), 0);
