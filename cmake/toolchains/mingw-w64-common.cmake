@@ -1,5 +1,5 @@
-# Shared part of the MinGW-w64 toolchain files (mingw-w64-i686.cmake,
-# mingw-w64-x86_64.cmake), which set KORVID_MINGW_TRIPLET and include it.
+# Shared part of the MinGW-w64 toolchain files (mingw-w64-x86_64.cmake,
+# mingw-w64-i686.cmake), which set KORVID_MINGW_TRIPLET and include it.
 # Debian's compilers with the posix thread model (so std::thread and
 # std::mutex work). scripts/build-windows passes
 #   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-<arch>.cmake
