@@ -3,7 +3,7 @@
 // sections, so they never change.
 
 enum PlatformEnum : int {
-    PLATFORM_WIN32 = 0,      // Windows (section "win32"; the program is 64-bit)
+    PLATFORM_WIN32 = 0,      // Windows, 32-bit
     PLATFORM_LINUX_X86 = 1,  // Linux on x86
     PLATFORM_MAC_OSX = 2,    // macOS
 };
