@@ -89,12 +89,18 @@ stack_wait_shows "the manager update" "Korvid Manager update is available." "$pr
 
 # "Update all": the download, its check and its extraction, then the window
 # closes itself and the relaunch program takes over.
-"$wine" "$probe" "Korvid Manager" --press "Update all" || fail "no \"Update all\" button to press"
+# Pressed again while the offer still stands: a press that came before the
+# button was enabled is lost, as a user's would be.
 deadline=$((SECONDS + limit))
+pressed=0
 while kill -0 "$program" 2>/dev/null; do
   if [ $SECONDS -ge $deadline ]; then
     stack_shown | sed 's/^/    /'
     fail "the window did not close itself for the manager update within $limit s"
+  fi
+  if [ $((SECONDS - pressed)) -ge 10 ] && stack_shown | grep -qF "Korvid Manager update is available."; then
+    "$wine" "$probe" "Korvid Manager" --press "Update all" >/dev/null 2>&1 || true
+    pressed=$SECONDS
   fi
   sleep 1
 done
