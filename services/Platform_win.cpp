@@ -1,4 +1,5 @@
-// The build for this platform downloads the 32-bit Windows manager builds,
+// The build for this platform downloads the Windows manager builds (the
+// control file's "win32" section names the platform; the program is 64-bit),
 // and puts them in place only in a folder of the user's own. The Program
 // Files and Windows folders belong to installers; a 32-bit program without
 // a manifest may even see its writes there redirected to a per-user copy,

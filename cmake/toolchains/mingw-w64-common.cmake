@@ -1,5 +1,5 @@
-# Shared part of the MinGW-w64 toolchain files (mingw-w64-i686.cmake,
-# mingw-w64-x86_64.cmake), which set KORVID_MINGW_TRIPLET and include it.
+# Shared part of the MinGW-w64 toolchain files (mingw-w64-x86_64.cmake,
+# mingw-w64-i686.cmake), which set KORVID_MINGW_TRIPLET and include it.
 # Debian's compilers with the posix thread model (so std::thread and
 # std::mutex work). scripts/build-windows passes
 #   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-<arch>.cmake
@@ -23,7 +23,11 @@ if(NOT KORVID_WINDOWS_DEPS AND DEFINED ENV{KORVID_WINDOWS_DEPS})
 endif()
 if(KORVID_WINDOWS_DEPS)
   set(ENV{KORVID_WINDOWS_DEPS} "${KORVID_WINDOWS_DEPS}")
-  set(CMAKE_FIND_ROOT_PATH "${KORVID_WINDOWS_DEPS}")
+  # The compiler's own sysroot too: FindwxWidgets looks up every system
+  # library that wx-config --libs names (-lkernel32, -lws2_32, ...) with
+  # find_library, and those live there; without it, wxWidgets_LIBRARIES
+  # comes out empty. The build machine's own libraries stay out of reach.
+  set(CMAKE_FIND_ROOT_PATH "${KORVID_WINDOWS_DEPS}" "/usr/${KORVID_MINGW_TRIPLET}")
   # pkg-config reads the cache folder's .pc files and nothing else.
   set(ENV{PKG_CONFIG_LIBDIR} "${KORVID_WINDOWS_DEPS}/lib/pkgconfig")
   set(ENV{PKG_CONFIG_PATH} "")

@@ -2,7 +2,16 @@
 ; from the staged program folder; scripts/build-windows --package runs
 ;   makensis -DVERSION=<major.minor.build> -DSTAGE=<staged folder>
 ;            -DICON=<korvid-manager.ico> -DOUTFILE=<setup .exe>
-;            -DTARGET=<x86-unicode|amd64-unicode> resources/windows/installer.nsi
+;            -DTARGET=<amd64-unicode|x86-unicode> -DFILES=<files.nsh>
+;            resources/windows/installer.nsi
+; FILES is the list of what the program folder holds, written by
+; scripts/build-windows from the build's list: the macros KorvidInstallFiles
+; (File lines) and KorvidUninstallFiles (the matching Delete/RMDir lines).
+;
+; The program is 64-bit and needs Windows 10 or later. The installer is a
+; 64-bit program itself, which 32-bit Windows refuses to start with its own
+; message; should it start anyway (a 32-bit build of it), it says what it
+; needs and stops, and likewise on a Windows older than 10.
 ;
 ; It installs for the current user only and asks for no administrator
 ; rights: into %LOCALAPPDATA%\Programs\Korvid Manager, a folder the user
@@ -17,11 +26,16 @@ Target ${TARGET}
 SetCompressor /SOLID lzma
 
 !include "MUI2.nsh"
+!include "LogicLib.nsh"
+!include "WinVer.nsh"
+!include "x64.nsh"
+!include "${FILES}"
 
 !define PRODUCT "Korvid Manager"
 !define PROGRAM "korvid-manager.exe"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\KorvidManager"
 !define SETTINGS_KEY "Software\Korvid\Korvid Manager"
+!define NEEDS "${PRODUCT} needs 64-bit Windows 10 or later."
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -40,6 +54,7 @@ VIAddVersionKey "LegalCopyright" "Korvid"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+!define MUI_WELCOMEPAGE_TEXT "This installs ${PRODUCT} ${VERSION} for you alone (no administrator rights needed).$\r$\n$\r$\n${NEEDS}"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${PROGRAM}"
 !define MUI_FINISHPAGE_RUN_TEXT "Start ${PRODUCT}"
 
@@ -52,6 +67,14 @@ VIAddVersionKey "LegalCopyright" "Korvid"
 !insertmacro MUI_LANGUAGE "English"
 
 Function .onInit
+  ${IfNot} ${RunningX64}
+    MessageBox MB_OK|MB_ICONSTOP "${NEEDS}$\r$\nThis computer runs 32-bit Windows." /SD IDOK
+    Abort
+  ${EndIf}
+  ${IfNot} ${AtLeastWin10}
+    MessageBox MB_OK|MB_ICONSTOP "${NEEDS}$\r$\nThis computer runs an older Windows." /SD IDOK
+    Abort
+  ${EndIf}
   ; The Start menu entry goes into the user's own Start menu.
   SetShellVarContext current
 FunctionEnd
@@ -63,9 +86,7 @@ FunctionEnd
 Section "Korvid Manager" SecProgram
   SectionIn RO
   SetOutPath "$INSTDIR"
-  File "${STAGE}\${PROGRAM}"
-  File "${STAGE}\manager_vistaster.exe"
-  File /r "${STAGE}\manager_pics"
+  !insertmacro KorvidInstallFiles
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\${PROGRAM}" "" "$INSTDIR\${PROGRAM}" 0
@@ -85,9 +106,7 @@ SectionEnd
 Section "Uninstall"
   ; What the installer put there, and nothing else: never the settings and
   ; downloads in %APPDATA%\KorvidCache, never a drive.
-  Delete "$INSTDIR\${PROGRAM}"
-  Delete "$INSTDIR\manager_vistaster.exe"
-  RMDir /r "$INSTDIR\manager_pics"
+  !insertmacro KorvidUninstallFiles
   Delete "$INSTDIR\uninstall.exe"
   ; Removed only when empty: files someone else put there stay.
   RMDir "$INSTDIR"

@@ -4,6 +4,9 @@
 // the window of the program in the Linux end-to-end tests.
 //
 //   korvid-window-probe.exe TITLE_PREFIX
+//   korvid-window-probe.exe TITLE_PREFIX --rect TEXT
+//   korvid-window-probe.exe TITLE_PREFIX --press LABEL
+//   korvid-window-probe.exe TITLE_PREFIX --close
 //
 // For every visible top-level window whose title starts with TITLE_PREFIX:
 // a line "window<TAB><title>", then one line "<class><TAB><text>" for each
@@ -12,6 +15,14 @@
 // (STATIC, BUTTON, EDIT), so their texts are what the window draws. A text's
 // line breaks come out as "\n". Exit status 0 when a window was found, 1 when
 // none was.
+//
+// --rect prints where the first control showing exactly TEXT is on the
+// screen, "<left> <top> <width> <height>", so that a screenshot can be
+// checked for the text really being drawn there. --press presses the button
+// labelled LABEL with the left mouse button (down, then up): the window's
+// buttons act on the button going down. Both exit with 1 when there is no
+// such control. --close asks each window found to close, as its close box
+// does.
 #include <windows.h>
 
 #include <cstdio>
@@ -72,14 +83,29 @@ std::string WithoutMnemonics(const std::string& label) {
     return out;
 }
 
+std::string Label(HWND w, const std::string& cls) {
+    std::string text = Utf8(TextOf(w));
+    if (cls == "Static" || cls == "Button" || cls == "STATIC" || cls == "BUTTON") text = WithoutMnemonics(text);
+    return text;
+}
+
+// The first visible control below parent, depth first, whose text is text.
+HWND FindControl(HWND parent, const std::string& text) {
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child)) continue;
+        if (OneLine(Label(child, ClassOf(child))) == text) return child;
+        if (HWND found = FindControl(child, text)) return found;
+    }
+    return nullptr;
+}
+
 void PrintChildren(HWND parent) {
     // Direct children in z-order (window order), depth first: the order in
     // which the toolkit created them.
     for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         if (!IsWindowVisible(child)) continue;
         const std::string cls = ClassOf(child);
-        std::string text = Utf8(TextOf(child));
-        if (cls == "Static" || cls == "Button" || cls == "STATIC" || cls == "BUTTON") text = WithoutMnemonics(text);
+        const std::string text = Label(child, cls);
         if (!text.empty()) std::printf("%s\t%s\n", cls.c_str(), OneLine(text).c_str());
         PrintChildren(child);
     }
@@ -98,16 +124,47 @@ BOOL CALLBACK OnTopWindow(HWND w, LPARAM data) {
     return TRUE;
 }
 
+int PrintRect(HWND control) {
+    RECT r;
+    if (!GetWindowRect(control, &r)) return 1;
+    std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+    return 0;
+}
+
+// Posted, not sent: the probe does not wait for what the press sets off.
+int Press(HWND button) {
+    RECT r;
+    GetClientRect(button, &r);
+    const LPARAM at = MAKELPARAM((r.right - r.left) / 2, (r.bottom - r.top) / 2);
+    if (!PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, at)) return 1;
+    return PostMessageW(button, WM_LBUTTONUP, 0, at) ? 0 : 1;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: korvid-window-probe.exe TITLE_PREFIX\n");
+    const std::wstring mode = argc > 2 ? argv[2] : L"";
+    const bool withText = mode == L"--rect" || mode == L"--press";
+    if (argc < 2 || argc > 4 || (argc == 4 && !withText) || (argc == 3 && mode != L"--close")) {
+        std::fprintf(stderr, "usage: korvid-window-probe.exe TITLE_PREFIX [--rect TEXT | --press LABEL | --close]\n");
         return 2;
     }
     Search search;
     search.prefix = argv[1];
     EnumWindows(OnTopWindow, reinterpret_cast<LPARAM>(&search));
+    if (mode == L"--close") {
+        for (HWND w : search.found) PostMessageW(w, WM_CLOSE, 0, 0);
+        return search.found.empty() ? 1 : 0;
+    }
+    if (argc == 4) {
+        const std::string wanted = Utf8(argv[3]);
+        for (HWND w : search.found) {
+            if (HWND control = FindControl(w, wanted)) {
+                return mode == L"--rect" ? PrintRect(control) : Press(control);
+            }
+        }
+        return 1;
+    }
     for (HWND w : search.found) {
         std::printf("window\t%s\n", OneLine(Utf8(TextOf(w))).c_str());
         PrintChildren(w);

@@ -21,6 +21,7 @@
 #include <new>
 #include <vector>
 
+#include "vek/files/vek_file_names.h"
 #include "vek/text/vekm_utf8.h"
 
 struct vek_io {
@@ -274,18 +275,6 @@ int64_t vek_get_time_last_modified(vek_io* io) {
     return seconds * 10000000LL + static_cast<int64_t>(st.st_mtim.tv_nsec) / 100;
 }
 
-bool vek_file_exists(const std::string& path) {
-    vek_io* io = vek_open(path, VEK_OPEN_READ);
-    vek_close(io);
-    return io != nullptr;
-}
-
-bool vek_file_exists(const std::wstring& path) {
-    vek_io* io = vek_open(path, VEK_OPEN_READ);
-    vek_close(io);
-    return io != nullptr;
-}
-
 bool vek_mkdir(const std::string& path) { return MkDirNative(path); }
 
 bool vek_mkdir(const std::wstring& path) {
@@ -405,20 +394,6 @@ struct vek_tree {
 
 namespace {
 
-// The names between "/", without empty and "." ones; false for "..".
-bool SplitNames(const std::string& relative, std::vector<std::string>& names) {
-    if (HasNul(relative)) return false;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = relative.find('/', start);
-        std::string name = relative.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (name == "..") return false;
-        if (!name.empty() && name != ".") names.push_back(std::move(name));
-        if (end == std::string::npos) return true;
-        start = end + 1;
-    }
-}
-
 bool IsLinkAt(int dir, const std::string& name) {
     struct stat st;
     return ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
@@ -515,7 +490,7 @@ void vek_tree_close(vek_tree* tree) {
 
 vek_tree_result vek_tree_mkdirs(vek_tree* tree, const std::string& relative) {
     std::vector<std::string> names;
-    if (!tree || !SplitNames(relative, names)) return VEK_TREE_FAILED;
+    if (!tree || !vek_file_names::Split(relative, names)) return VEK_TREE_FAILED;
     int folder = -1;
     return WalkFolders(tree, names, names.size(), &folder);
 }
@@ -523,7 +498,7 @@ vek_tree_result vek_tree_mkdirs(vek_tree* tree, const std::string& relative) {
 vek_tree_result vek_tree_open_file(vek_tree* tree, const std::string& relative, vek_io** io) {
     *io = nullptr;
     std::vector<std::string> names;
-    if (!tree || !SplitNames(relative, names) || names.empty()) return VEK_TREE_FAILED;
+    if (!tree || !vek_file_names::Split(relative, names) || names.empty()) return VEK_TREE_FAILED;
     int dir = -1;
     const vek_tree_result walked = WalkFolders(tree, names, names.size() - 1, &dir);
     if (walked != VEK_TREE_DONE) return walked;

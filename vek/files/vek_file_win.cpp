@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "vek/files/vek_file.h"
+#include "vek/files/vek_file_names.h"
 #include "vek/files/vek_sync.h"
 #include "vek/text/vekm_utf8.h"
 
@@ -294,18 +295,6 @@ int64_t vek_get_time_last_modified(vek_io* io) {
     return static_cast<int64_t>(ticks);
 }
 
-bool vek_file_exists(const std::string& path) {
-    vek_io* io = vek_open(path, VEK_OPEN_READ);
-    vek_close(io);
-    return io != nullptr;
-}
-
-bool vek_file_exists(const std::wstring& path) {
-    vek_io* io = vek_open(path, VEK_OPEN_READ);
-    vek_close(io);
-    return io != nullptr;
-}
-
 bool vek_mkdir(const std::string& path) {
     std::wstring wide;
     return ToWidePath(path, wide) && MkDirNative(wide);
@@ -476,23 +465,17 @@ bool IsPlainName(const std::wstring& name) {
     return name.back() != L'.' && name.back() != L' ';
 }
 
-// The names between "/", without empty and "." ones; false for "..", and for
-// a name that the system would not take as it stands.
+// The names of the relative path (vek_file_names::Split), each one the
+// system would take as it stands.
 bool SplitNames(const std::string& relative, std::vector<std::wstring>& names) {
-    if (relative.find('\0') != std::string::npos) return false;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = relative.find('/', start);
-        const std::string name = relative.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (name == "..") return false;
-        if (!name.empty() && name != ".") {
-            const std::wstring wide = vekm::str_conv(name);
-            if (!IsPlainName(wide)) return false;
-            names.push_back(wide);
-        }
-        if (end == std::string::npos) return true;
-        start = end + 1;
+    std::vector<std::string> narrow;
+    if (!vek_file_names::Split(relative, narrow)) return false;
+    for (const std::string& name : narrow) {
+        const std::wstring wide = vekm::str_conv(name);
+        if (!IsPlainName(wide)) return false;
+        names.push_back(wide);
     }
+    return true;
 }
 
 bool HandleAttributes(HANDLE h, DWORD* attributes) {

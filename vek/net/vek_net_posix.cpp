@@ -12,29 +12,16 @@
 #include <cerrno>
 #include <cstring>
 
+#include "vek/net/vek_net_native.h"
 #include "vek/threads/VekTimerUtil.h"
 
 namespace {
 
+using vek_net_native::Transfer;
+
 int Fd(vek_socket socket) { return static_cast<int>(socket); }
 
 void StoreErrno() { net_SetLastError(static_cast<int32_t>(errno)); }
-
-sockaddr_in ToSockaddr(const net_addr_ipv4& a) {
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = a.port;
-    sa.sin_addr.s_addr = a.addr;
-    return sa;
-}
-
-net_addr_ipv4 FromSockaddr(const sockaddr_in& sa) {
-    net_addr_ipv4 a;
-    a.family = NET_AF_INET;
-    a.port = sa.sin_port;
-    a.addr = sa.sin_addr.s_addr;
-    return a;
-}
 
 // poll() reports errors and hang-ups whatever was asked for; select() puts
 // such a socket in the read and write sets, and a failed connect in the
@@ -57,9 +44,37 @@ short EventsFor(select_type type) {
     return 0;
 }
 
-bool IsTryAgain(int err) { return err == EAGAIN || err == EWOULDBLOCK || err == EINTR; }
+sockaddr_in ToSockaddr(const net_addr_ipv4& a) { return vek_net_native::ToSockaddr<sockaddr_in>(a); }
+
+net_addr_ipv4 FromSockaddr(const sockaddr_in& sa) { return vek_net_native::FromSockaddr(sa); }
+
+Transfer Result(ssize_t bytes) {
+    Transfer t;
+    t.bytes = bytes < 0 ? -1 : static_cast<int32_t>(bytes);
+    if (bytes < 0) t.error = static_cast<int32_t>(errno);
+    return t;
+}
 
 }  // namespace
+
+namespace vek_net_native {
+
+// MSG_NOSIGNAL: a peer that has gone must not kill the program by SIGPIPE.
+Transfer Send(vek_socket socket, const void* data, int32_t length) {
+    return Result(::send(Fd(socket), data, static_cast<size_t>(length), MSG_NOSIGNAL));
+}
+
+Transfer Receive(vek_socket socket, void* buffer, int32_t size) {
+    return Result(::recv(Fd(socket), buffer, static_cast<size_t>(size), 0));
+}
+
+Transfer ReceiveNow(vek_socket socket, void* buffer, int32_t size) {
+    return Result(::recv(Fd(socket), buffer, static_cast<size_t>(size), MSG_DONTWAIT));
+}
+
+bool IsTryAgain(int32_t error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
+
+}  // namespace vek_net_native
 
 int32_t net_init() { return 0; }
 
@@ -138,52 +153,6 @@ int32_t better_select(vek_socket socket, select_type type, uint32_t timeout_ms) 
         if (VekTimerUtil::GetElapsedMs(start) > timeout_ms) return 0;
         VekTimerUtil::MakeDelay(1);
     }
-}
-
-net_result net_send(vek_socket socket, const void* data, int32_t length, int32_t* count, uint32_t timeout_ms) {
-    if (!count) return NET_RESULT_ERROR;
-    *count = 0;
-    if (length <= 0) return NET_RESULT_ERROR;
-    const int32_t ready = better_select(socket, SELECT_WRITE, timeout_ms);
-    if (ready < 0) return NET_RESULT_ERROR;
-    if (ready == 0) return NET_RESULT_TIMEOUT;
-    // MSG_NOSIGNAL: a peer that has gone must not kill the program by SIGPIPE.
-    const ssize_t sent = ::send(Fd(socket), data, static_cast<size_t>(length), MSG_NOSIGNAL);
-    if (sent > 0) {
-        *count = static_cast<int32_t>(sent);
-        return NET_RESULT_DONE;
-    }
-    if (sent == 0) return NET_RESULT_TIMEOUT;
-    if (IsTryAgain(errno)) return NET_RESULT_TIMEOUT;
-    StoreErrno();
-    return NET_RESULT_ERROR;
-}
-
-net_result net_receive(vek_socket socket, void* buffer, int32_t size, int32_t* count, uint32_t timeout_ms) {
-    int32_t scratch = 0;
-    if (!count) count = &scratch;
-    *count = 0;
-    if (size <= 0) return NET_RESULT_ERROR;
-    // During a transfer the bytes are usually there already: take them at
-    // once and wait only when nothing is, which halves the system calls of a
-    // download read in small blocks.
-    ssize_t got = ::recv(Fd(socket), buffer, static_cast<size_t>(size), MSG_DONTWAIT);
-    if (got < 0 && IsTryAgain(errno)) {
-        const int32_t ready = better_select(socket, SELECT_READ, timeout_ms);
-        if (ready < 0) return NET_RESULT_ERROR;
-        if (ready == 0) return NET_RESULT_TIMEOUT;
-        got = ::recv(Fd(socket), buffer, static_cast<size_t>(size), 0);
-    }
-    if (got > 0) {
-        *count = static_cast<int32_t>(got);
-        return NET_RESULT_DONE;
-    }
-    if (got == 0) return NET_RESULT_CLOSED;
-    // Readiness can be spurious here (a datagram dropped for its checksum);
-    // nothing moved, so it is a time-out rather than a failure.
-    if (IsTryAgain(errno)) return NET_RESULT_TIMEOUT;
-    StoreErrno();
-    return NET_RESULT_ERROR;
 }
 
 vek_socket net_socket_tcp() {

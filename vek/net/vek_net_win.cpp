@@ -13,9 +13,12 @@
 #include <cstring>
 
 #include "vek/net/vek_net.h"
+#include "vek/net/vek_net_native.h"
 #include "vek/threads/VekTimerUtil.h"
 
 namespace {
+
+using vek_net_native::Transfer;
 
 // The program's socket values are 32 bits wide. A Winsock socket is a
 // kernel handle, whose significant bits fit in 32 even in a 64-bit process;
@@ -26,23 +29,16 @@ vek_socket FromSock(SOCKET s) { return s == INVALID_SOCKET ? VEK_INVALID_SOCKET 
 
 void StoreLastError() { net_SetLastError(static_cast<int32_t>(::WSAGetLastError())); }
 
-sockaddr_in ToSockaddr(const net_addr_ipv4& a) {
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = a.port;
-    sa.sin_addr.s_addr = a.addr;
-    return sa;
-}
+sockaddr_in ToSockaddr(const net_addr_ipv4& a) { return vek_net_native::ToSockaddr<sockaddr_in>(a); }
 
-net_addr_ipv4 FromSockaddr(const sockaddr_in& sa) {
-    net_addr_ipv4 a;
-    a.family = NET_AF_INET;
-    a.port = sa.sin_port;
-    a.addr = sa.sin_addr.s_addr;
-    return a;
-}
+net_addr_ipv4 FromSockaddr(const sockaddr_in& sa) { return vek_net_native::FromSockaddr(sa); }
 
-bool IsTryAgain(int err) { return err == WSAEWOULDBLOCK || err == WSAEINTR || err == WSAEINPROGRESS; }
+Transfer Result(int bytes) {
+    Transfer t;
+    t.bytes = bytes < 0 ? -1 : bytes;
+    if (bytes < 0) t.error = static_cast<int32_t>(::WSAGetLastError());
+    return t;
+}
 
 // A failed non-blocking connect shows in the exceptional set only, never in
 // the write set, so a wait for writing also watches that set: the caller
@@ -68,6 +64,29 @@ int WaitOnce(SOCKET s, select_type type, const timeval& wait, bool* ready) {
 }
 
 }  // namespace
+
+namespace vek_net_native {
+
+Transfer Send(vek_socket socket, const void* data, int32_t length) {
+    return Result(::send(Sock(socket), static_cast<const char*>(data), length, 0));
+}
+
+Transfer Receive(vek_socket socket, void* buffer, int32_t size) {
+    return Result(::recv(Sock(socket), static_cast<char*>(buffer), size, 0));
+}
+
+// Winsock has no receive flag that keeps one call from blocking a blocking
+// socket: the caller waits for readiness first.
+Transfer ReceiveNow(vek_socket, void*, int32_t) {
+    Transfer t;
+    t.bytes = -1;
+    t.error = WSAEWOULDBLOCK;
+    return t;
+}
+
+bool IsTryAgain(int32_t error) { return error == WSAEWOULDBLOCK || error == WSAEINTR || error == WSAEINPROGRESS; }
+
+}  // namespace vek_net_native
 
 int32_t net_init() {
     WSADATA data;
@@ -168,46 +187,6 @@ int32_t better_select(vek_socket socket, select_type type, uint32_t timeout_ms) 
     }
 }
 
-net_result net_send(vek_socket socket, const void* data, int32_t length, int32_t* count, uint32_t timeout_ms) {
-    if (!count) return NET_RESULT_ERROR;
-    *count = 0;
-    if (length <= 0) return NET_RESULT_ERROR;
-    const int32_t ready = better_select(socket, SELECT_WRITE, timeout_ms);
-    if (ready < 0) return NET_RESULT_ERROR;
-    if (ready == 0) return NET_RESULT_TIMEOUT;
-    const int sent = ::send(Sock(socket), static_cast<const char*>(data), length, 0);
-    if (sent > 0) {
-        *count = sent;
-        return NET_RESULT_DONE;
-    }
-    if (sent == 0) return NET_RESULT_TIMEOUT;
-    const int err = ::WSAGetLastError();
-    if (IsTryAgain(err)) return NET_RESULT_TIMEOUT;
-    net_SetLastError(err);
-    return NET_RESULT_ERROR;
-}
-
-net_result net_receive(vek_socket socket, void* buffer, int32_t size, int32_t* count, uint32_t timeout_ms) {
-    int32_t scratch = 0;
-    if (!count) count = &scratch;
-    *count = 0;
-    if (size <= 0) return NET_RESULT_ERROR;
-    const int32_t ready = better_select(socket, SELECT_READ, timeout_ms);
-    if (ready < 0) return NET_RESULT_ERROR;
-    if (ready == 0) return NET_RESULT_TIMEOUT;
-    const int got = ::recv(Sock(socket), static_cast<char*>(buffer), size, 0);
-    if (got > 0) {
-        *count = got;
-        return NET_RESULT_DONE;
-    }
-    if (got == 0) return NET_RESULT_CLOSED;
-    const int err = ::WSAGetLastError();
-    // Readiness can be spurious; nothing moved, so it is a time-out.
-    if (IsTryAgain(err)) return NET_RESULT_TIMEOUT;
-    net_SetLastError(err);
-    return NET_RESULT_ERROR;
-}
-
 // Sockets are not inherited: a program started later (the relaunch program)
 // must not keep the board port or a download open after this one has gone.
 vek_socket net_socket_tcp() {
@@ -271,7 +250,7 @@ net_connect_start_result net_connect_start(vek_socket socket, const net_addr_ipv
     if (::connect(Sock(socket), reinterpret_cast<const sockaddr*>(&sa), sizeof(sa)) == 0) return NET_CONNECT_DONE;
     const int err = ::WSAGetLastError();
     // A non-blocking connect under way answers "would block" here.
-    if (IsTryAgain(err)) return NET_CONNECT_IN_PROGRESS;
+    if (vek_net_native::IsTryAgain(err)) return NET_CONNECT_IN_PROGRESS;
     net_SetLastError(err);
     return NET_CONNECT_FAILED;
 }

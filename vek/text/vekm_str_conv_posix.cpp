@@ -4,9 +4,7 @@
 // (no overlong forms, surrogates or stray bytes) so that a wide path always
 // converts back to the very bytes it came from; text that cannot round-trip
 // gives an empty result rather than a path to some other file.
-#include <cstring>
-#include <cwchar>
-
+#include "vek/text/vekm_str_conv_native.h"
 #include "vek/text/vekm_utf8.h"
 
 namespace vekm {
@@ -46,6 +44,10 @@ bool DecodeStrict(const char* text, size_t length, size_t* pos, wchar_t* out) {
     return true;
 }
 
+}  // namespace
+
+namespace str_conv_native {
+
 std::wstring NarrowToWide(const char* text, size_t length) {
     std::wstring out;
     out.reserve(length);
@@ -72,36 +74,5 @@ std::string WideToNarrow(const wchar_t* text, size_t length) {
     return out;
 }
 
-size_t NarrowLength(const char* text, size_t limit) {
-    size_t n = 0;
-    while (n < limit && text[n] != '\0') ++n;
-    return n;
-}
-
-size_t WideLength(const wchar_t* text, size_t limit) {
-    size_t n = 0;
-    while (n < limit && text[n] != L'\0') ++n;
-    return n;
-}
-
-}  // namespace
-
-std::wstring str_conv(const std::string& narrow) {
-    return NarrowToWide(narrow.data(), NarrowLength(narrow.data(), narrow.size()));
-}
-
-std::wstring str_conv(const char* narrow) {
-    if (!narrow) return std::wstring();
-    return NarrowToWide(narrow, std::strlen(narrow));
-}
-
-std::string str_conv(const std::wstring& wide) {
-    return WideToNarrow(wide.data(), WideLength(wide.data(), wide.size()));
-}
-
-std::string str_conv(const wchar_t* wide) {
-    if (!wide) return std::string();
-    return WideToNarrow(wide, std::wcslen(wide));
-}
-
+}  // namespace str_conv_native
 }  // namespace vekm

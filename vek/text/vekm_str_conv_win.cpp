@@ -11,9 +11,7 @@
 // always converts back to those very bytes.
 #include <windows.h>
 
-#include <cstring>
-#include <cwchar>
-
+#include "vek/text/vekm_str_conv_native.h"
 #include "vek/text/vekm_utf8.h"
 
 namespace vekm {
@@ -27,6 +25,18 @@ bool HasSurrogate(const wchar_t* text, size_t length) {
     }
     return false;
 }
+
+std::string Latin1Bytes(const wchar_t* text, size_t length) {
+    std::string out;
+    for (size_t i = 0; i < length; ++i) {
+        if (static_cast<unsigned>(text[i]) < 256u) out.push_back(static_cast<char>(text[i]));
+    }
+    return out;
+}
+
+}  // namespace
+
+namespace str_conv_native {
 
 std::wstring NarrowToWide(const char* text, size_t length) {
     if (length == 0) return std::wstring();
@@ -44,14 +54,6 @@ std::wstring NarrowToWide(const char* text, size_t length) {
     return out;
 }
 
-std::string Latin1Bytes(const wchar_t* text, size_t length) {
-    std::string out;
-    for (size_t i = 0; i < length; ++i) {
-        if (static_cast<unsigned>(text[i]) < 256u) out.push_back(static_cast<char>(text[i]));
-    }
-    return out;
-}
-
 std::string WideToNarrow(const wchar_t* text, size_t length) {
     if (length == 0) return std::string();
     // Surrogates, paired or not, are no characters of a wide string here.
@@ -66,36 +68,5 @@ std::string WideToNarrow(const wchar_t* text, size_t length) {
     return out;
 }
 
-size_t NarrowLength(const char* text, size_t limit) {
-    size_t n = 0;
-    while (n < limit && text[n] != '\0') ++n;
-    return n;
-}
-
-size_t WideLength(const wchar_t* text, size_t limit) {
-    size_t n = 0;
-    while (n < limit && text[n] != L'\0') ++n;
-    return n;
-}
-
-}  // namespace
-
-std::wstring str_conv(const std::string& narrow) {
-    return NarrowToWide(narrow.data(), NarrowLength(narrow.data(), narrow.size()));
-}
-
-std::wstring str_conv(const char* narrow) {
-    if (!narrow) return std::wstring();
-    return NarrowToWide(narrow, std::strlen(narrow));
-}
-
-std::string str_conv(const std::wstring& wide) {
-    return WideToNarrow(wide.data(), WideLength(wide.data(), wide.size()));
-}
-
-std::string str_conv(const wchar_t* wide) {
-    if (!wide) return std::string();
-    return WideToNarrow(wide, std::wcslen(wide));
-}
-
+}  // namespace str_conv_native
 }  // namespace vekm
