@@ -99,7 +99,8 @@ public:
     // replaced by the server's (empty when it sent none); on 304 nothing is
     // written or changed. A body is read only by its Content-Length.
     //
-    // Throws std::runtime_error: "Connection failed"; "HTTP failure when
+    // Throws std::runtime_error: "Connection failed: <host>:<port> did not
+    // answer (<which server, and the setting that names it>)"; "HTTP failure when
     // trying to GET"; "Error trying to get headers via HTTP GET"; "Error
     // receiving stream over HTTP"; "HTTP GET error.  Expected result 200, but
     // got <code>"; "Unable to write the downloaded data" when output takes
@@ -113,6 +114,9 @@ public:
     static const char kDownloadStalled[];
     static const char kDownloadCancelled[];
     static const char kDownloadTooLarge[];
+    // Thrown by DownloadAndDecrypt when the download failed (already logged)
+    // and no earlier copy is cached; the start-up step does not log it again.
+    static const char kNothingCached[];
 
 private:
     Worker(IConfig* config, IFileUtil* fileUtil, IPolicyFactory* policyFactory, IUnzipFactory* unzipFactory,
@@ -123,6 +127,8 @@ private:
     void ThreadEntry();
     void StartUpSteps();
     void ControlFileStep();
+    // The message of a policy file that could not be written to the drive.
+    static std::string PolicyWriteFailure(const std::wstring& root, size_t bytes);
     vek_buf OpenEnvelope(const std::wstring& path, const std::string& name);
     bool KeepVerifiedEnvelope(const std::wstring& transferPath, const std::wstring& cachedPath);
     void RemoveTransferFile(const std::wstring& transferPath);
@@ -182,6 +188,9 @@ private:
     std::string discUrl_;
     std::string playerUrl_;
     uint32_t idAttemptStart_ = 0;
+    // When the last attempt failed, and the wait before the next one.
+    uint32_t idFailedAt_ = 0;
+    uint32_t idRetryDelayMs_ = 0;
     bool idNamesLoaded_ = false;
     bool driveAdded_ = false;
     // The last failed attempt's log: a retry failing the same way is not

@@ -375,6 +375,9 @@ std::string Worker::DownloadAndDecrypt(const std::string& url) {
     try {
         payload = OpenEnvelope(source, name);
     } catch (const std::exception&) {
+        // Without a cached copy the reader's "Opening zip file failed" would
+        // only repeat the download's failure, logged above.
+        if (!fresh && !haveCached) throw std::runtime_error(kNothingCached);
         if (!fresh) throw;
         // The precise reason is not logged: a fresh envelope either verifies
         // or is treated as damaged in transit.
@@ -464,6 +467,6 @@ void Worker::ControlFileStep() {
         auto lock = VekThreadMutexSafe::SafeLockEx(mutex_);
         ctrlFile_ = std::move(ctrlFile);
     } catch (const std::exception& e) {
-        LogError(e.what());
+        if (std::string(e.what()) != kNothingCached) LogError(e.what());
     }
 }

@@ -111,7 +111,8 @@ TEST_F(MainFrameBaseTest, PlaceholderTextsAndButtonsReadAsDesigned) {
     };
     for (const Label& l : labels) {
         SCOPED_TRACE(l.name);
-        EXPECT_EQ(Utf8(l.window->GetLabel()), l.text);
+        // Without the mnemonic markers ("&Update all" answers Alt+U).
+        EXPECT_EQ(Utf8(wxControl::RemoveMnemonics(l.window->GetLabel())), l.text);
     }
 
     EXPECT_EQ(Utf8(frame_->m_errorText->GetValue()), "errors");
@@ -282,11 +283,13 @@ TEST_F(MainFrameBaseTest, EachControlReachesItsHandler) {
         EXPECT_EQ(f->calls, std::vector<std::string>{c.handler});
     }
 
-    // A completed click on "Update all" or "Cancel" is not what they react to.
+    // "Update all" and "Cancel" react to the mouse button going down; their
+    // click comes only from the keyboard (a mouse press they handle never
+    // completes one) and acts the same.
     f->calls.clear();
     click(f->m_updateAllButton, wxEVT_BUTTON)();
     click(f->m_cancelInstallButton, wxEVT_BUTTON)();
-    EXPECT_TRUE(f->calls.empty());
+    EXPECT_EQ(f->calls, (std::vector<std::string>{"OnUpdateClicked", "OnInstallCanceled"}));
 }
 
 TEST_F(MainFrameBaseTest, ClosingReachesTheHandlerAndDestroysTheFrame) {

@@ -7,6 +7,7 @@
 
 #include "policy/IPolicy.h"
 #include "policy/PolicyFactory.h"
+#include "ui/panels/NameShortener.h"
 #include "ui/ui_widgets.h"
 #include "worker/IManager.h"
 
@@ -18,6 +19,7 @@ const char kInstantSeekingHelp[] =
     "\n\nIf in doubt, leave this option unchecked.";
 const char kFileNameHelp[] = "This is the name of the file as it appears on disk.";
 const char kDiscNameHelp[] = "This is a commonly used name of the laserdisc.";
+const char kNoImages[] = "No disc images on this drive";
 // Rows created before the panel has a size of its own to fill.
 constexpr size_t kRowsBeforeLayout = 10;
 // Rows one turn of the mouse wheel moves.
@@ -92,6 +94,11 @@ void DiscTable::InitListCtrl(bool showAdvanced) {
     tableAdvanced_ = showAdvanced;
     tableImages_ = std::move(images);
     tableBuilt_ = true;
+    sortedFileNames_.clear();
+    for (const TableImage& image : tableImages_) {
+        sortedFileNames_.push_back(image.fileName);
+    }
+    std::sort(sortedFileNames_.begin(), sortedFileNames_.end());
 
     // Frozen rather than hidden while rebuilding: the panel keeps the size
     // that tells how many rows fit.
@@ -128,13 +135,36 @@ void DiscTable::RebuildColumns(bool showAdvanced) {
     if (showAdvanced) {
         cells_.AddToFlexSizerHelperForTitle(w_.panel, "Instant seeking", kInstantSeekingHelp);
     }
-    // The growing column has no title: its cell takes the panel's colour and
-    // no border, so the title row ends with its last title.
-    cells_.AddFiller(w_.panel, wxBORDER_NONE, false);
+    // The growing column has no title of its own: its cell carries the
+    // title strip on to the table's right edge, and the note on missing
+    // disc names when there is one.
+    cells_.AddFiller(w_.panel, wxBORDER_SIMPLE, false);
+    auto* filler = w_.grid->GetItem(w_.grid->GetItemCount() - 1)->GetWindow();
+    auto* noteSizer = new wxBoxSizer(wxHORIZONTAL);
+    namesNote_ = NewLabel(filler, wxID_ANY, namesNoteText_);
+    noteSizer->Add(namesNote_, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    SetAndFit(filler, noteSizer);
+    filler->SetMinSize(wxSize(0, -1));
+}
+
+void DiscTable::ShowNamesNote(const wxString& note) {
+    if (note == namesNoteText_) {
+        return;
+    }
+    namesNoteText_ = note;
+    if (namesNote_) {
+        namesNote_->SetLabelText(note);
+        namesNote_->GetParent()->Layout();
+    }
 }
 
 void DiscTable::InitListCtrlPart2(bool showAdvanced) {
     if (tableImages_.empty()) {
+        // Said in words rather than by empty columns.
+        cells_.AddToFlexSizerHelperForText(w_.panel, kNoImages, wxEmptyString);
+        for (int column = 1; column < w_.grid->GetCols(); ++column) {
+            cells_.AddFiller(w_.panel, wxBORDER_NONE, true);
+        }
         UpdateTableScrollBar();
         return;
     }
@@ -213,8 +243,9 @@ void DiscTable::FillTableRows() {
         }
         const TableImage& image = tableImages_[index];
         if (row.image != index || row.nameWidth != nameWidth) {
-            ShowShortened(row.fileName, wxString(image.fileName), kFileNameHelp, nameWidth);
-            ShowShortened(row.discName, FromUtf8Lenient(image.discName), kDiscNameHelp, nameWidth);
+            ShowShortened(row.fileName, wxString(image.fileName), kFileNameHelp, nameWidth,
+                          NameShortener::DistinctLength(sortedFileNames_, image.fileName));
+            ShowShortened(row.discName, FromUtf8Lenient(image.discName), kDiscNameHelp, nameWidth, 0);
             row.startupData->fileName = image.fileName;
             if (row.seekingData) {
                 row.seekingData->fileName = image.fileName;
@@ -264,10 +295,13 @@ int DiscTable::TableNameWidth() {
 }
 
 // A name too wide for its column shows shortened in the middle, so that both
-// its start and its end (a file's extension, a disc's number) stay visible;
-// the whole name is then the first thing its tooltip says.
-void DiscTable::ShowShortened(wxStaticText* label, const wxString& text, const wxString& help, int width) {
-    const wxString shown = wxControl::Ellipsize(text, wxClientDC(label), wxELLIPSIZE_MIDDLE, width);
+// its start and its end (a file's extension, a disc's number) stay visible,
+// and the first keep characters, which tell it apart from the names beside
+// it, whole; the whole name is then the first thing its tooltip says.
+void DiscTable::ShowShortened(wxStaticText* label, const wxString& text, const wxString& help, int width, size_t keep) {
+    wxClientDC dc(label);
+    const wxString shown = NameShortener::Shorten(
+        text, keep, [&](const wxString& candidate) { return dc.GetTextExtent(candidate).x; }, width);
     label->SetLabelText(shown);
     label->SetToolTip(shown == text ? help : text + "\n\n" + help);
 }

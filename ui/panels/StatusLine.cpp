@@ -2,6 +2,9 @@
 
 #include "updater/IUpdater.h"
 #include "contracts/IWorker.h"
+#include "worker/ServerAddress.h"
+
+#include <exception>
 
 StatusLine::StatusLine(const Widgets& widgets, IUpdater* updater, IWorker* worker)
     : w_(widgets), updater_(updater), worker_(worker) {}
@@ -24,6 +27,17 @@ void StatusLine::Refresh() {
     w_.frame->Layout();
 }
 
+// A build whose default server is a placeholder, run without the setting,
+// has nothing to reach: it says so instead of blaming the network.
+bool StatusLine::UpdateServerSet() {
+    try {
+        ServerAddress::UpdateServer();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 const char* StatusLine::Word() {
     switch (updater_->GetUpdateStatus(UPDATE_PACKAGE_LAUNCHER)) {
         case UPDATE_STATUS_CHECKING:
@@ -31,7 +45,8 @@ const char* StatusLine::Word() {
             // the database done and still no control file, none came from the
             // server or the cache, and none will in this run.
             if (worker_->DiscAndPlayerIDsSuccessfullyLoaded() && !worker_->GetCtrlFileInstance()) {
-                return "Update server unreachable";
+                return UpdateServerSet() ? "Update server unreachable"
+                                         : "No update server is set (KORVID_UPDATE_SERVER)";
             }
             return "Checking";
         case UPDATE_STATUS_UNAVAILABLE:

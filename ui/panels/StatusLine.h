@@ -35,6 +35,7 @@ public:
 
 private:
     const char* Word();
+    static bool UpdateServerSet();
 
     Widgets w_;
     IUpdater* updater_;
