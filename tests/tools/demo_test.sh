@@ -29,8 +29,12 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/korvid-demo-test.XXXXXX")
 demo_pid=
 finish() {
   if [ -n "$demo_pid" ] && kill -0 "$demo_pid" 2>/dev/null; then
+    # As Ctrl-C: the demo stops what it started and removes its folder.
     kill -INT "$demo_pid" 2>/dev/null || true
-    sleep 2
+    for _ in $(seq 20); do
+      kill -0 "$demo_pid" 2>/dev/null || break
+      sleep 0.5
+    done
     kill -KILL "$demo_pid" 2>/dev/null || true
   fi
   rm -rf "$work"
@@ -50,19 +54,22 @@ TMPDIR="$work" "$src/scripts/demo" >"$work/demo.out" 2>&1 &
 demo_pid=$!
 
 demo_runs() { kill -0 "$demo_pid" 2>/dev/null; }
-# The manager windows open now, by id.
+# The manager windows open now. A restarted manager's window may get the
+# same X window id as the one before it, so they are told apart by the
+# process that shows them.
 windows() { xdotool search --onlyvisible --name '^Korvid Manager' 2>/dev/null || true; }
-window_open() { xdotool getwindowname "$1" >/dev/null 2>&1; }
+window_pid() { xdotool getwindowpid "$1" 2>/dev/null || echo 0; }
 # Keys go to the focused window, as a user's typing does.
 press() {  # press WINDOW KEYS
   xdotool windowfocus --sync "$1" >/dev/null 2>&1 || return 0
   xdotool key --clearmodifiers "$2" >/dev/null 2>&1 || true
 }
-wait_for_window() {  # wait_for_window SECONDS [NOT_THIS_ONE]
-  local w
+wait_for_window() {  # wait_for_window SECONDS [NOT_OF_THIS_PID]: prints "WINDOW PID"
+  local w pid
   for _ in $(seq "$(($1 * 2))"); do
     for w in $(windows); do
-      if [ "$w" != "${2:-}" ]; then echo "$w"; return 0; fi
+      pid=$(window_pid "$w")
+      if [ "$pid" != 0 ] && [ "$pid" != "${2:-}" ]; then echo "$w $pid"; return 0; fi
     done
     demo_runs || return 1
     sleep 0.5
@@ -71,23 +78,25 @@ wait_for_window() {  # wait_for_window SECONDS [NOT_THIS_ONE]
 }
 
 # The demo builds what it runs first, which may take a while.
-first=$(wait_for_window 900) || fail "no manager window opened"
+read -r first first_pid < <(wait_for_window 900) || fail "no manager window opened"
 folder=$(echo "$work"/korvid-demo.*)
 [ -d "$folder" ] || fail "no demo folder under $work"
 old_manifest="$folder/drive-old/korvid/manifest.json.txt"
 
-# "Update all" is pressed until the manager update closes the window (it is
+# "Update all" is pressed until the manager update ends the manager (it is
 # greyed while nothing is offered yet, and a first press may update the old
 # drive before the manager).
 for _ in $(seq 240); do
-  window_open "$first" || break
+  kill -0 "$first_pid" 2>/dev/null || break
   press "$first" alt+u
   sleep 1
 done
-window_open "$first" && fail "the manager's window did not close for its update"
+kill -0 "$first_pid" 2>/dev/null && fail "the manager did not end for its update"
 
-second=$(wait_for_window 120 "$first") || fail "the updated manager's window did not open"
-demo_runs || fail "the demo ended while the updated manager runs"
+if ! read -r second second_pid < <(wait_for_window 120 "$first_pid"); then
+  demo_runs || fail "the demo ended by itself while the manager restarted into its update"
+  fail "the updated manager's window did not open"
+fi
 for _ in $(seq 240); do
   grep -q '"major": 2' "$old_manifest" 2>/dev/null && break
   demo_runs || fail "the demo ended while the updated manager runs"
@@ -103,7 +112,10 @@ for _ in $(seq 60); do
   sleep 1
 done
 demo_runs && fail "the demo did not end after its window was closed"
-wait "$demo_pid" || fail "the demo ended with status $?"
+kill -0 "$second_pid" 2>/dev/null && fail "the updated manager did not end at Ctrl+Q"
+status=0
+wait "$demo_pid" || status=$?
 demo_pid=
+[ "$status" -eq 0 ] || fail "the demo ended with status $status"
 [ -e "$folder" ] && fail "the demo left its folder $folder"
 echo "demo test: manager and old drive updated; the demo ended by itself"

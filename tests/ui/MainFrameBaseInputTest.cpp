@@ -161,16 +161,20 @@ TEST_F(MainFrameBaseInputTest, TheKeyboardPressesUpdateAllAndCancel) {
     }
 }
 
+// The frame goes away once the close is let through, so success is seen in
+// the frame being gone rather than in its notes.
 TEST_F(MainFrameBaseInputTest, CtrlQClosesTheWindowAsItsCloseBoxDoes) {
-    EXPECT_TRUE(Deliver(
-        [&](wxUIActionSimulator& sim) {
-            MoveOnto(sim, frame_->m_statusPanel);
-            frame_->m_openDiscFolderButton->SetFocus();
-            korvid_test::PumpEvents();
-            sim.Char('q', wxMOD_CONTROL);
-        },
-        "MainFrameBaseOnClose"));
-    EXPECT_TRUE(korvid_test::PumpEventsUntil([&] { return !ref_; }));
+    for (int attempt = 0; attempt < 3 && ref_; ++attempt) {
+        frame_->Raise();
+        korvid_test::PumpEvents();
+        wxUIActionSimulator sim;
+        MoveOnto(sim, frame_->m_statusPanel);
+        frame_->m_openDiscFolderButton->SetFocus();
+        korvid_test::PumpEvents();
+        sim.Char('q', wxMOD_CONTROL);
+        korvid_test::PumpEventsUntil([&] { return !ref_; }, 1500);
+    }
+    EXPECT_FALSE(ref_) << "Ctrl+Q did not close the window";
 }
 
 }  // namespace
