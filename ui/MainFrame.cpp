@@ -113,7 +113,7 @@ void MainFrame::LogError(const std::exception& e) { worker_->LogError(e.what());
 // While the disc database has not arrived the table's disc names are
 // missing; the table says why instead of showing blanks.
 wxString MainFrame::NamesNote() {
-    if (worker_->DiscAndPlayerIDsSuccessfullyLoaded()) {
+    if (worker_->DiscNamesAvailable()) {
         return wxString();
     }
     try {

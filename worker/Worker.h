@@ -68,6 +68,7 @@ public:
     DriveInfoMap EnumerateKorvidDriveInfo() override;
     void SavePolicy(std::shared_ptr<IPolicy> policy, const std::wstring& root) override;
     bool DiscAndPlayerIDsSuccessfullyLoaded() override;
+    bool DiscNamesAvailable() override { return idNamesLoaded_; }
     BoardAddressMap EnumerateKorvidIpAddresses() override;
     uint32_t GetKorvidIpAddressesChangeCount() override;
     uint32_t GetKorvidDriveInfoChangeCount() override;
@@ -191,7 +192,8 @@ private:
     // When the last attempt failed, and the wait before the next one.
     uint32_t idFailedAt_ = 0;
     uint32_t idRetryDelayMs_ = 0;
-    bool idNamesLoaded_ = false;
+    // Read by the window's thread too.
+    std::atomic<bool> idNamesLoaded_{false};
     bool driveAdded_ = false;
     // The last failed attempt's log: a retry failing the same way is not
     // logged again, so a server that stays down adds no line a minute.
