@@ -70,11 +70,14 @@ TEST_F(MainFrameBaseTest, FrameOpensAtItsSizeCentredAndKeepsItsMinimum) {
 
 TEST_F(MainFrameBaseTest, FileMenuHoldsOpenDiscFolderWithCtrlO) {
     ASSERT_EQ(frame_->GetMenuBar(), frame_->m_menubar);
-    ASSERT_EQ(frame_->m_menubar->GetMenuCount(), 1u);
+    // File, then Help.
+    ASSERT_EQ(frame_->m_menubar->GetMenuCount(), 2u);
     EXPECT_EQ(frame_->m_menubar->GetMenu(0), frame_->m_menuFile);
     EXPECT_EQ(Utf8(frame_->m_menubar->GetMenuLabelText(0)), "File");
 
-    ASSERT_EQ(frame_->m_menuFile->GetMenuItemCount(), 1u);
+    // "Open disc folder", a separator, "Quit".
+    ASSERT_EQ(frame_->m_menuFile->GetMenuItemCount(), 3u);
+    EXPECT_EQ(frame_->m_menuFile->FindItemByPosition(2)->GetId(), wxID_EXIT);
     const wxMenuItem* item = frame_->m_menuFile->FindItemByPosition(0);
     EXPECT_EQ(item->GetId(), 5000);
     EXPECT_EQ(item->GetId(), MainFrameBase::kMenuOpenDiscFolder);
