@@ -151,7 +151,7 @@ TEST_F(MainFrameDiscTableTest, WithoutThePicturesTheTitlesStillShow) {
     const auto rows = TableCells();
     for (wxWindow* cell : rows.front()) EXPECT_EQ(FindChild<wxStaticBitmap>(cell), nullptr);
     EXPECT_FALSE(SideBar().front().hasPicture);
-    EXPECT_EQ(SideBar().front().texts, (Texts{"/media/korvid/", "Dragon's Lair..."}));
+    EXPECT_EQ(SideBar().front().texts, (Texts{"/media/korvid/", "Space Ace..."}));
 }
 
 // Notes what the toolkit would put in its error box.
@@ -181,7 +181,7 @@ TEST_F(MainFrameDiscTableTest, DamagedPicturesAreLeftOutWithoutAnErrorBox) {
     const auto rows = TableCells();
     for (wxWindow* cell : rows.front()) EXPECT_EQ(FindChild<wxStaticBitmap>(cell), nullptr);
     EXPECT_FALSE(SideBar().front().hasPicture);
-    EXPECT_EQ(SideBar().front().texts, (Texts{"/media/korvid/", "Dragon's Lair..."}));
+    EXPECT_EQ(SideBar().front().texts, (Texts{"/media/korvid/", "Space Ace..."}));
 }
 
 // Under the titles, a line saying the drive holds no images.

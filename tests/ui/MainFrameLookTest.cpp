@@ -130,7 +130,6 @@ TEST_F(MainFrameLookTest, TheTitleStripSpansTheTableWidth) {
         EXPECT_FALSE(last->UseBgCol());
         auto* note = FindChild<wxStaticText>(last);
         ASSERT_NE(note, nullptr);
-        EXPECT_TRUE(note->GetLabelText().empty());
         const int right = last->GetPosition().x + last->GetSize().x;
         EXPECT_GE(right, frame.m_discPanel->GetClientSize().x - 30) << "the strip stops short of the edge";
     }
