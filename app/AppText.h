@@ -4,7 +4,7 @@
 namespace app_text {
 constexpr const char* kExceptionTitle = "I'm sorry.  We got an exception!";
 constexpr const char* kDevSwitchHelp =
-    "Use development builds of KorvidManager and Korvid firmware. (potentially unstable)";
+    "Use development builds of Korvid Manager and the Korvid board software (potentially unstable).";
 constexpr const char* kDevTitleSuffix = " [Using development/unstable builds!]";
 }  // namespace app_text
 

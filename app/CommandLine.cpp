@@ -21,6 +21,21 @@ bool CommandLine::AsksForInformation(int argc, const char* const* argv, const st
     return false;
 }
 
+bool CommandLine::Rejects(int argc, const char* const* argv, std::string* text) {
+    static const char* const known[] = {"-d", "--dev", "-h", "--help", "--version"};
+    for (int i = 1; i < argc && argv[i]; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--") == 0) return false;
+        bool ok = false;
+        for (const char* k : known) ok = ok || std::strcmp(arg, k) == 0;
+        if (!ok) {
+            *text = "Unexpected parameter '" + std::string(arg) + "'\n\n" + Help();
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string CommandLine::Help() {
     return std::string(
                "Usage: korvid-manager [-d] [-h] [--version]\n"

@@ -240,6 +240,7 @@ void MyApp::CreateServices() {
 
 void MyApp::CreateMainWindow() {
     mainWindow_ = new MainFrame(manager_, updater_, updateDrawer_, version_, config_, worker_, nullptr);
+    mainWindow_->SetCacheFolder(CacheDir::GetCacheDir());
     mainWindow_->Show();
     SetTopWindow(mainWindow_);
 }

@@ -19,6 +19,18 @@
 #include "contracts/QualityEnum.h"
 #include "vek/streams/IBlockingStream.h"
 
+// Where the main window was when it last closed, in screen pixels. known
+// is false until a window has been closed once (a settings file without the
+// window keys).
+struct WindowPlacement {
+    bool known = false;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool maximized = false;
+};
+
 class IConfig {
 public:
     // Writes the settings text at the start of the stream; does not
@@ -43,6 +55,8 @@ public:
     // QUALITY_STABLE unless development builds were chosen.
     virtual QualityEnum GetQuality() = 0;
     virtual void SetQuality(QualityEnum quality) = 0;
+    virtual WindowPlacement GetWindowPlacement() = 0;
+    virtual void SetWindowPlacement(const WindowPlacement& placement) = 0;
 
     virtual ~IConfig() = default;
 };

@@ -8,7 +8,8 @@
 //     by " could not be opened".
 //   Delete: "Delete failed:" followed by the path in UTF-8.
 //   GetCurrentDir: "GetCurrentDir failed".
-//   GetCacheDir: "Could not create Korvid cache folder".
+//   GetCacheDir: "Could not create Korvid cache folder", then the folder
+//   and the reason.
 //   FileExists never throws.
 #include <memory>
 #include <string>

@@ -58,7 +58,12 @@ public:
     virtual void AttachToKorvidDevice(const std::string& address) = 0;
     // Text received from the connected board since the previous call.
     virtual std::string GetKorvidDeviceLog() = 0;
+    // True once the first attempt at the disc and player ID database is
+    // over, whether or not the names came.
     virtual bool DiscAndPlayerIDsSuccessfullyLoaded() = 0;
+    // Whether the database's names have arrived (they may come with a later
+    // attempt). A worker that does not tell answers as the above.
+    virtual bool DiscNamesAvailable() { return DiscAndPlayerIDsSuccessfullyLoaded(); }
     // The updater holds a drive while it puts the launcher archive onto it:
     // the worker then neither scans the drive (it waits for a pass after the
     // release) nor saves its policy (SavePolicy throws kDriveBusy). Answers

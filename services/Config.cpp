@@ -1,5 +1,7 @@
 #include "services/Config.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <limits>
 #include <stdexcept>
 
@@ -25,6 +27,11 @@ const wchar_t kShowAdvanced[] = L"ShowAdvanced";
 const wchar_t kDevEnabled[] = L"DevEnabled";
 const wchar_t kCtrlLastModified[] = L"CtrlLastModified";
 const wchar_t kCtrlETag[] = L"CtrlETag";
+const wchar_t kWindowX[] = L"WindowX";
+const wchar_t kWindowY[] = L"WindowY";
+const wchar_t kWindowWidth[] = L"WindowWidth";
+const wchar_t kWindowHeight[] = L"WindowHeight";
+const wchar_t kWindowMaximized[] = L"WindowMaximized";
 
 std::wstring JsonString(const std::wstring& text) { return L"\"" + vek_json::escape_string(text) + L"\""; }
 
@@ -171,4 +178,40 @@ QualityEnum Config::GetQuality() {
 void Config::SetQuality(QualityEnum quality) {
     auto hold = VekThreadMutexSafe::SafeLockEx(mutex_);
     SetBool(kDevEnabled, quality == QUALITY_DEV);
+}
+
+bool Config::GetInt(const std::wstring& key, int* value) const {
+    const auto found = values_.find(key);
+    if (found == values_.end() || found->second.empty()) return false;
+    const std::string text = vekm::ToUTF8Ex(found->second);
+    char* end = nullptr;
+    errno = 0;
+    const long parsed = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || parsed < std::numeric_limits<int>::min() ||
+        parsed > std::numeric_limits<int>::max()) {
+        return false;
+    }
+    *value = static_cast<int>(parsed);
+    return true;
+}
+
+// A file from before the window keys, or with one of them damaged, leaves
+// the window where the toolkit puts it.
+WindowPlacement Config::GetWindowPlacement() {
+    auto hold = VekThreadMutexSafe::SafeLockEx(mutex_);
+    WindowPlacement placement;
+    placement.known = GetInt(kWindowX, &placement.x) && GetInt(kWindowY, &placement.y) &&
+                      GetInt(kWindowWidth, &placement.width) && GetInt(kWindowHeight, &placement.height) &&
+                      placement.width > 0 && placement.height > 0;
+    placement.maximized = placement.known && GetBool(kWindowMaximized, false);
+    return placement;
+}
+
+void Config::SetWindowPlacement(const WindowPlacement& placement) {
+    auto hold = VekThreadMutexSafe::SafeLockEx(mutex_);
+    SetString(kWindowX, std::to_string(placement.x));
+    SetString(kWindowY, std::to_string(placement.y));
+    SetString(kWindowWidth, std::to_string(placement.width));
+    SetString(kWindowHeight, std::to_string(placement.height));
+    SetBool(kWindowMaximized, placement.maximized);
 }

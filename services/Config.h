@@ -14,7 +14,7 @@ public:
     // Never returns an empty pointer; a new object holding no settings.
     static std::shared_ptr<IConfig> GetInstance();
 
-    // Largest settings file read. It holds five values, the longest two the
+    // Largest settings file read. It holds ten values, the longest two the
     // validators a server sent, which the HTTP client bounds with its header
     // block (256 KiB, at most six bytes a byte once escaped). A larger file
     // is not ours (or a link to an endless source) and fails, before memory
@@ -37,6 +37,8 @@ public:
     void SetShowAdvanced(bool show) override;
     QualityEnum GetQuality() override;
     void SetQuality(QualityEnum quality) override;
+    WindowPlacement GetWindowPlacement() override;
+    void SetWindowPlacement(const WindowPlacement& placement) override;
 
     void DeleteInstance() override;
 
@@ -50,6 +52,8 @@ private:
     void SetBool(const std::wstring& key, bool value);
     std::string GetString(const std::wstring& key) const;
     void SetString(const std::wstring& key, const std::string& value);
+    // False when the key is absent or not a whole decimal number.
+    bool GetInt(const std::wstring& key, int* value) const;
     void WriteText(IBlockingStream* stream, const std::string& text);
 
     std::shared_ptr<VekThreadMutex> mutexOwner_;

@@ -1,6 +1,10 @@
 #include "ui/MainFrame.h"
 
+#include <wx/display.h>
 #include <wx/event.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/stdpaths.h>
 #include <wx/msgdlg.h>
 #include <wx/weakref.h>
 
@@ -18,6 +22,7 @@
 #include "contracts/IVersion.h"
 #include "vek/threads/VekTimerUtil.h"
 #include "worker/IManager.h"
+#include "worker/ServerAddress.h"
 #include "contracts/IWorker.h"
 
 namespace {
@@ -86,6 +91,7 @@ MainFrame::MainFrame(IManager* manager, IUpdater* updater, IUpdateDrawer* drawer
         title += " [Using development/unstable builds!]";
     }
     SetTitle(title);
+    RestorePlacement();
 
     Start(1, wxTIMER_CONTINUOUS);
 }
@@ -112,6 +118,20 @@ void MainFrame::EjectDriveFolder(const std::wstring& root, DriveEject::Done done
 }
 
 void MainFrame::LogError(const std::exception& e) { worker_->LogError(e.what()); }
+
+// While the disc database has not arrived the table's disc names are
+// missing; the table says why instead of showing blanks.
+wxString MainFrame::NamesNote() {
+    if (worker_->DiscNamesAvailable()) {
+        return wxString();
+    }
+    try {
+        ServerAddress::DiscDatabaseServer();
+    } catch (const std::exception&) {
+        return "Disc names not available: no disc database server is set (KORVID_DISCDB_SERVER)";
+    }
+    return "Disc names not yet available: the database server did not answer";
+}
 
 // --- polling ---
 
@@ -163,6 +183,7 @@ void MainFrame::PollingPass() {
     if (discTable_.IsStale()) {
         ShowDiscTable(config_->GetShowAdvanced());
     }
+    discTable_.ShowNamesNote(NamesNote());
     WithUpdaterErrorsLogged([&] {
         RefreshStatusBar();
         if (drawer.installing) {
@@ -214,6 +235,16 @@ void MainFrame::ApplyMenuState() {
     }
 }
 
+// A build whose default server is a placeholder names none.
+bool MainFrame::UpdateServerSet() {
+    try {
+        ServerAddress::UpdateServer();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 void MainFrame::RefreshStatusBar() {
     if (!updater_) {
         statusLine_.Hide();
@@ -223,6 +254,7 @@ void MainFrame::RefreshStatusBar() {
     facts.launcher = updater_->GetUpdateStatus(UPDATE_PACKAGE_LAUNCHER);
     facts.idsLoaded = worker_->DiscAndPlayerIDsSuccessfullyLoaded();
     facts.controlFileLoaded = worker_->GetCtrlFileInstance() != nullptr;
+    facts.updateServerSet = UpdateServerSet();
     // The drive map is copied only where the word depends on it.
     const bool upToDate = facts.launcher == UPDATE_STATUS_UNAVAILABLE || facts.launcher == UPDATE_STATUS_INSTALLED;
     facts.drivesFound = upToDate && facts.idsLoaded && !worker_->EnumerateKorvidDriveInfo().empty();
@@ -253,7 +285,102 @@ void MainFrame::MainFrameBaseOnClose(wxCloseEvent& event) {
     }
     // No polling pass may run on a window that is on its way out.
     Stop();
+    StorePlacement();
     event.Skip();
+}
+
+// A rectangle from another screen arrangement (a monitor since unplugged)
+// would open the window where nobody sees it: it must lie within one of the
+// screens now attached.
+void MainFrame::RestorePlacement() {
+    const WindowPlacement placement = config_->GetWindowPlacement();
+    if (!placement.known) {
+        return;
+    }
+    const wxRect rect(placement.x, placement.y, placement.width, placement.height);
+    const int display = wxDisplay::GetFromPoint(rect.GetTopLeft());
+    if (display == wxNOT_FOUND || !wxDisplay(static_cast<unsigned>(display)).GetGeometry().Contains(rect)) {
+        return;
+    }
+    SetSize(rect);
+    if (placement.maximized) {
+        Maximize(true);
+    }
+}
+
+// A maximised window keeps the size it had before, so that un-maximising it
+// after the next start gives that size back.
+void MainFrame::StorePlacement() {
+    WindowPlacement placement = config_->GetWindowPlacement();
+    placement.maximized = IsMaximized();
+    if (!placement.maximized || !placement.known) {
+        const wxRect rect = GetRect();
+        placement.x = rect.x;
+        placement.y = rect.y;
+        placement.width = rect.width;
+        placement.height = rect.height;
+    }
+    placement.known = true;
+    config_->SetWindowPlacement(placement);
+}
+
+std::string MainFrame::AboutText() const {
+    const std::string folder = wxString(cacheFolder_).utf8_string();
+    return "Korvid Manager " + version_->GetString() +
+           "\n\nManages Korvid drives and boards and keeps their software up to date.\n\nLicence: MIT\n\n"
+           "Settings: " +
+           folder + "/config.json.txt\nCache: " + folder +
+           "\n\nHelp > Read me opens the README; the manual page is korvid-manager(1).";
+}
+
+void MainFrame::ShowAbout(const std::string& text) {
+    wxMessageDialog about(this, wxString::FromUTF8(text), "About Korvid Manager", wxOK | wxICON_INFORMATION);
+    about.ShowModal();
+}
+
+std::wstring MainFrame::ReadmePath() {
+    const wxFileName program(wxStandardPaths::Get().GetExecutablePath());
+    const wxString candidates[] = {
+        program.GetPath() + "/README.md",
+        program.GetPath() + "/../share/doc/korvid-manager/README.md",
+        "/usr/share/doc/korvid-manager/README.md",
+    };
+    for (const wxString& candidate : candidates) {
+        if (wxFileExists(candidate)) {
+            return candidate.ToStdWstring();
+        }
+    }
+    return program.GetPath().ToStdWstring() + L"/README.md";
+}
+
+void MainFrame::OnMenuAbout(wxCommandEvent&) { ShowAbout(AboutText()); }
+
+void MainFrame::OnMenuReadme(wxCommandEvent&) {
+    try {
+        const wxWeakRef<wxWindow> window(static_cast<wxWindow*>(this));
+        IWorker* worker = worker_;
+        ui_open_document(ReadmePath(), [window, worker](const std::string& message) {
+            if (window) {
+                worker->LogError(message);
+            }
+        });
+    } catch (const std::exception& e) {
+        LogError(e);
+    }
+}
+
+void MainFrame::OnMenuManual(wxCommandEvent&) {
+    try {
+        const wxWeakRef<wxWindow> window(static_cast<wxWindow*>(this));
+        IWorker* worker = worker_;
+        ui_open_manual_page([window, worker](const std::string& message) {
+            if (window) {
+                worker->LogError(message);
+            }
+        });
+    } catch (const std::exception& e) {
+        LogError(e);
+    }
 }
 
 int MainFrame::AskToSaveChanges(const std::wstring& root) {

@@ -77,6 +77,11 @@ public:
     bool SendIdleEvents(wxIdleEvent& event) override;
     static constexpr uint32_t kIdleWalkMs = 20;
 
+    // The folder of the settings file and the cache, for Help > About.
+    void SetCacheFolder(const std::wstring& folder) { cacheFolder_ = folder; }
+    // What Help > About says: name, version, licence, folders.
+    std::string AboutText() const;
+
 protected:
     // One polling pass, without the throttle.
     void PollingPass();
@@ -85,6 +90,7 @@ protected:
     void RefreshErrorDrawer() { errorDrawer_.Refresh(); }
     void RefreshUpdateDrawer() { updateDrawerView_.Refresh(); }
     void RefreshStatusBar();
+    static bool UpdateServerSet();
     void UpdateInstallGauge() { updateDrawerView_.UpdateInstallGauge(); }
     void RefreshSideBar();
     void RefreshDevice() { boardLog_.Refresh(); }
@@ -102,6 +108,9 @@ protected:
     void OnOpenDiscFolder(wxCommandEvent& event) override;
     void OnCheckedShowAdvanced(wxCommandEvent& event) override;
     void OnCopyLog(wxCommandEvent& event) override;
+    void OnMenuAbout(wxCommandEvent& event) override;
+    void OnMenuReadme(wxCommandEvent& event) override;
+    void OnMenuManual(wxCommandEvent& event) override;
     void OnSidebarLeftClick(wxMouseEvent& event);
     void OnRadioButtonChanged(wxCommandEvent& event);
     void OnCheckboxChanged(wxCommandEvent& event);
@@ -120,6 +129,16 @@ protected:
     // The system's eject of a drive (ui_eject_drive); window tests put their
     // own in.
     virtual void EjectDriveFolder(const std::wstring& root, DriveEject::Done done);
+    // Shows Help > About's text in a modal box; window tests read it instead.
+    virtual void ShowAbout(const std::string& text);
+    // The README as installed beside the program or by the package; empty
+    // when neither is there.
+    virtual std::wstring ReadmePath();
+
+    // The window goes where it was when it last closed, on a screen it fits;
+    // closing stores where it is.
+    void RestorePlacement();
+    void StorePlacement();
 
     // Millisecond time stamp of the last polling pass.
     uint32_t lastRefresh_ = 0;
@@ -140,6 +159,7 @@ private:
     // then shows).
     bool SettleUnsavedChanges();
     void LogError(const std::exception& e);
+    wxString NamesNote();
 
     IConfig* config_;
     IManager* manager_;
@@ -150,6 +170,7 @@ private:
     bool openMenuEnabled_ = true;
     uint32_t drawnSelectionChecksum_ = 0;
     bool idleWalked_ = false;
+    std::wstring cacheFolder_;
     uint32_t lastIdleWalk_ = 0;
 
     // The areas of the window, built over the layout's widgets.

@@ -1,10 +1,11 @@
 #include "ui/MainFrameBase.h"
 
+#include "ui/ui_gauge.h"
+#include "ui/ui_shell.h"
+
 #include <wx/font.h>
 #include <wx/gdicmn.h>
 #include <wx/settings.h>
-
-#include <algorithm>
 
 namespace {
 
@@ -39,10 +40,6 @@ wxScrolled<wxPanel>* NewScrolledPanel(wxWindow* parent) {
     return panel;
 }
 
-// The height of a line of text in the window's font, with the frame a
-// progress bar draws around it.
-int GaugeHeight(wxWindow* gauge) { return gauge->GetCharHeight() + 4; }
-
 }  // namespace
 
 MainFrameBase::MainFrameBase(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
@@ -75,7 +72,16 @@ void MainFrameBase::BuildMenu() {
     m_menuFile = new wxMenu();
     m_menuFile->Append(
         new wxMenuItem(m_menuFile, kMenuOpenDiscFolder, "&Open disc folder\tCtrl-O", wxEmptyString, wxITEM_NORMAL));
+    m_menuFile->AppendSeparator();
+    m_menuFile->Append(new wxMenuItem(m_menuFile, wxID_EXIT, ui_quit_menu_label(), wxEmptyString, wxITEM_NORMAL));
     m_menubar->Append(m_menuFile, "File");
+
+    m_menuHelp = new wxMenu();
+    m_menuHelp->Append(new wxMenuItem(m_menuHelp, kMenuReadme, "&Read me", wxEmptyString, wxITEM_NORMAL));
+    m_menuHelp->Append(new wxMenuItem(m_menuHelp, kMenuManual, "&Manual page", wxEmptyString, wxITEM_NORMAL));
+    m_menuHelp->AppendSeparator();
+    m_menuHelp->Append(new wxMenuItem(m_menuHelp, wxID_ABOUT, "&About Korvid Manager", wxEmptyString, wxITEM_NORMAL));
+    m_menubar->Append(m_menuHelp, "Help");
     SetMenuBar(m_menubar);
 }
 
@@ -148,7 +154,8 @@ wxPanel* MainFrameBase::BuildUpdateDrawer() {
     m_updateDrawerSizer->Add(m_updateExpandBitmap, 0, wxALL, 5);
     m_updateText = NewText(m_updateDrawer, "2 update(s) are available");
     m_updateDrawerSizer->Add(m_updateText, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    m_updateAllButton = new wxButton(m_updateDrawer, wxID_ANY, "Update all");
+    // The mnemonic (Alt+U) reaches the button from anywhere in the window.
+    m_updateAllButton = new wxButton(m_updateDrawer, wxID_ANY, "&Update all");
     m_updateDrawerSizer->Add(m_updateAllButton, 0, wxALL, 5);
 
     SetAndFit(m_updateDrawer, m_updateDrawerSizer);
@@ -166,13 +173,12 @@ wxPanel* MainFrameBase::BuildInstallPanel() {
 
     m_installGauge = new wxGauge(m_installPanel, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL);
     m_installGauge->SetValue(0);
-    // Some desktop themes draw a progress bar a few pixels thin; it gets at
-    // least the height of a line of text, as the toolkit's other platforms
-    // draw it.
-    m_installGauge->SetMinSize(wxSize(-1, std::max(m_installGauge->GetBestSize().y, GaugeHeight(m_installGauge))));
+    // Some desktop themes draw a progress bar a few pixels thin; it gets the
+    // height of a line of text, as the toolkit's other platforms draw it.
+    ui_make_gauge_line_high(m_installGauge);
     rowSizer->Add(m_installGauge, 1, wxALIGN_CENTER | wxALL, 0);
 
-    m_cancelInstallButton = new wxButton(m_installPanel, wxID_ANY, "Cancel");
+    m_cancelInstallButton = new wxButton(m_installPanel, wxID_ANY, "&Cancel");
     rowSizer->Add(m_cancelInstallButton, 0, wxALL, 5);
 
     SetAndFit(m_installPanel, rowSizer);
@@ -252,6 +258,14 @@ void MainFrameBase::ConnectEvents() {
     // completed click.
     m_updateAllButton->Bind(wxEVT_LEFT_DOWN, &MainFrameBase::OnUpdateClicked, this);
     m_cancelInstallButton->Bind(wxEVT_LEFT_DOWN, &MainFrameBase::OnInstallCanceled, this);
+    // A mouse press handled above never becomes a click, so these come from
+    // the keyboard alone.
+    m_updateAllButton->Bind(wxEVT_BUTTON, &MainFrameBase::OnUpdateActivated, this);
+    m_cancelInstallButton->Bind(wxEVT_BUTTON, &MainFrameBase::OnCancelActivated, this);
+    Bind(wxEVT_MENU, &MainFrameBase::OnMenuQuit, this, wxID_EXIT);
+    Bind(wxEVT_MENU, &MainFrameBase::OnMenuAbout, this, wxID_ABOUT);
+    Bind(wxEVT_MENU, &MainFrameBase::OnMenuReadme, this, kMenuReadme);
+    Bind(wxEVT_MENU, &MainFrameBase::OnMenuManual, this, kMenuManual);
     m_saveChangesButton->Bind(wxEVT_BUTTON, &MainFrameBase::OnSaveChanges, this);
     m_openDiscFolderButton->Bind(wxEVT_BUTTON, &MainFrameBase::OnOpenDiscFolder, this);
     m_showAdvancedCheckBox->Bind(wxEVT_CHECKBOX, &MainFrameBase::OnCheckedShowAdvanced, this);
@@ -266,6 +280,12 @@ void MainFrameBase::DisconnectEvents() {
     m_updateExpandBitmap->Unbind(wxEVT_LEFT_DOWN, &MainFrameBase::OnExpandLeftClick, this);
     m_updateAllButton->Unbind(wxEVT_LEFT_DOWN, &MainFrameBase::OnUpdateClicked, this);
     m_cancelInstallButton->Unbind(wxEVT_LEFT_DOWN, &MainFrameBase::OnInstallCanceled, this);
+    m_updateAllButton->Unbind(wxEVT_BUTTON, &MainFrameBase::OnUpdateActivated, this);
+    m_cancelInstallButton->Unbind(wxEVT_BUTTON, &MainFrameBase::OnCancelActivated, this);
+    Unbind(wxEVT_MENU, &MainFrameBase::OnMenuQuit, this, wxID_EXIT);
+    Unbind(wxEVT_MENU, &MainFrameBase::OnMenuAbout, this, wxID_ABOUT);
+    Unbind(wxEVT_MENU, &MainFrameBase::OnMenuReadme, this, kMenuReadme);
+    Unbind(wxEVT_MENU, &MainFrameBase::OnMenuManual, this, kMenuManual);
     m_saveChangesButton->Unbind(wxEVT_BUTTON, &MainFrameBase::OnSaveChanges, this);
     m_openDiscFolderButton->Unbind(wxEVT_BUTTON, &MainFrameBase::OnOpenDiscFolder, this);
     m_showAdvancedCheckBox->Unbind(wxEVT_CHECKBOX, &MainFrameBase::OnCheckedShowAdvanced, this);
@@ -283,3 +303,20 @@ void MainFrameBase::OnSaveChanges(wxCommandEvent& event) { event.Skip(); }
 void MainFrameBase::OnOpenDiscFolder(wxCommandEvent& event) { event.Skip(); }
 void MainFrameBase::OnCheckedShowAdvanced(wxCommandEvent& event) { event.Skip(); }
 void MainFrameBase::OnCopyLog(wxCommandEvent& event) { event.Skip(); }
+// Closing asks what closing by the window's close box asks.
+void MainFrameBase::OnMenuQuit(wxCommandEvent&) { Close(false); }
+void MainFrameBase::OnMenuAbout(wxCommandEvent& event) { event.Skip(); }
+void MainFrameBase::OnMenuReadme(wxCommandEvent& event) { event.Skip(); }
+void MainFrameBase::OnMenuManual(wxCommandEvent& event) { event.Skip(); }
+
+void MainFrameBase::OnUpdateActivated(wxCommandEvent&) {
+    wxMouseEvent down(wxEVT_LEFT_DOWN);
+    down.SetEventObject(m_updateAllButton);
+    OnUpdateClicked(down);
+}
+
+void MainFrameBase::OnCancelActivated(wxCommandEvent&) {
+    wxMouseEvent down(wxEVT_LEFT_DOWN);
+    down.SetEventObject(m_cancelInstallButton);
+    OnInstallCanceled(down);
+}

@@ -29,6 +29,9 @@ class MainFrameBase : public wxFrame {
 public:
     // Id of the File menu's "Open disc folder" item (Ctrl+O).
     static constexpr int kMenuOpenDiscFolder = 5000;
+    // Ids of the Help menu's items beside About.
+    static constexpr int kMenuReadme = 5001;
+    static constexpr int kMenuManual = 5002;
 
     MainFrameBase(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
                   long style);
@@ -40,6 +43,7 @@ public:
 protected:
     wxMenuBar* m_menubar = nullptr;
     wxMenu* m_menuFile = nullptr;
+    wxMenu* m_menuHelp = nullptr;
     wxBoxSizer* m_frameSizer = nullptr;
     wxScrolled<wxPanel>* m_sideBar = nullptr;
     wxBoxSizer* m_sideBarSizer = nullptr;
@@ -90,6 +94,12 @@ protected:
     virtual void OnOpenDiscFolder(wxCommandEvent& event);
     virtual void OnCheckedShowAdvanced(wxCommandEvent& event);
     virtual void OnCopyLog(wxCommandEvent& event);
+    // File > Quit closes the window as its close box does; Help > About,
+    // Help > Read me and Help > Manual page.
+    virtual void OnMenuQuit(wxCommandEvent& event);
+    virtual void OnMenuAbout(wxCommandEvent& event);
+    virtual void OnMenuReadme(wxCommandEvent& event);
+    virtual void OnMenuManual(wxCommandEvent& event);
 
 private:
     void BuildMenu();
@@ -101,6 +111,10 @@ private:
     wxScrolled<wxPanel>* BuildDiscPanel();
     wxPanel* BuildDeviceLogPanel();
     wxPanel* BuildStatusPanel();
+    // The keyboard's press of "Update all" and "Cancel" (Space, Return, the
+    // mnemonic) arrives as a button click; it acts as the mouse button's.
+    void OnUpdateActivated(wxCommandEvent& event);
+    void OnCancelActivated(wxCommandEvent& event);
     void ConnectEvents();
     void DisconnectEvents();
 };

@@ -62,3 +62,24 @@ void ui_open_folder(const std::wstring& folder, std::function<void(const std::st
         throw std::runtime_error(message);
     }
 }
+
+void ui_open_document(const std::wstring& file, std::function<void(const std::string& message)>) {
+    const std::string message = "Unable to open " + std::string(wxString(file).utf8_str().data());
+    const DWORD attributes = ::GetFileAttributesW(file.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        throw std::runtime_error(message + " (not installed)");
+    }
+    const HINSTANCE result = ::ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    if (reinterpret_cast<INT_PTR>(result) <= 32) {
+        throw std::runtime_error(message + " (no program to open it is installed)");
+    }
+}
+
+// Windows has no manual pages; the README installed beside the program
+// says the same.
+void ui_open_manual_page(std::function<void(const std::string& message)>) {
+    throw std::runtime_error("The manual page is for Linux; Help > Read me describes the same");
+}
+
+// The system closes any window with Alt+F4; the menu names it.
+const char* ui_quit_menu_label() { return "E&xit\tAlt+F4"; }

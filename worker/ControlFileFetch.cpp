@@ -8,6 +8,7 @@
 #include "updater/CtrlFile.h"
 #include "vek/threads/VekTimerUtil.h"
 #include "vek/threads/vek_clock.h"
+#include "worker/Worker.h"
 
 namespace {
 
@@ -88,7 +89,8 @@ void ControlFileFetch::Run() {
         }
         result_ = std::move(ctrlFile);
     } catch (const std::exception& e) {
-        if (services_.log) services_.log->LogError(e.what());
+        // A failed download with nothing cached was said once, as it failed.
+        if (services_.log && std::string(e.what()) != Worker::kNothingCached) services_.log->LogError(e.what());
     }
     finished_ = true;
 }

@@ -164,7 +164,7 @@ void EnvelopeDownload::Download() {
 }
 
 vek_buf EnvelopeDownload::VerifyWithFallback() {
-    if (!fresh_) return OpenEnvelope(cachedPath_);
+    if (!fresh_) return OpenCachedAfterFailure();
     try {
         return OpenEnvelope(transferPath_);
     } catch (const std::exception&) {
@@ -174,6 +174,13 @@ vek_buf EnvelopeDownload::VerifyWithFallback() {
     }
     fresh_ = false;
     RemoveTransferFile();
+    return OpenCachedAfterFailure();
+}
+
+// Without a cached copy the reader's "Opening zip file failed" would only
+// repeat the download's failure, which is logged already.
+vek_buf EnvelopeDownload::OpenCachedAfterFailure() {
+    if (!haveCached_) throw std::runtime_error(Worker::kNothingCached);
     return OpenEnvelope(cachedPath_);
 }
 

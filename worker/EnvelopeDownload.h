@@ -61,6 +61,7 @@ private:
     void ReadValidators();
     void Download();
     vek_buf VerifyWithFallback();
+    vek_buf OpenCachedAfterFailure();
     int64_t RefuseRollback(vek_buf& payload);
     std::optional<vek_buf> TryOpenCachedEnvelope();
     void KeepFreshEnvelope(int64_t serial, int64_t highest);

@@ -74,6 +74,7 @@ public:
     DriveInfoMap EnumerateKorvidDriveInfo() override;
     void SavePolicy(std::shared_ptr<IPolicy> policy, const std::wstring& root) override;
     bool DiscAndPlayerIDsSuccessfullyLoaded() override;
+    bool DiscNamesAvailable() override { return idNamesLoaded_; }
     BoardAddressMap EnumerateKorvidIpAddresses() override;
     uint32_t GetKorvidIpAddressesChangeCount() override;
     uint32_t GetKorvidDriveInfoChangeCount() override;
@@ -111,7 +112,8 @@ public:
     // replaced by the server's (empty when it sent none); on 304 nothing is
     // written or changed. A body is read only by its Content-Length.
     //
-    // Throws std::runtime_error: "Connection failed"; "HTTP failure when
+    // Throws std::runtime_error: "Connection failed: <host>:<port> did not
+    // answer (<which server, and the setting that names it>)"; "HTTP failure when
     // trying to GET"; "Error trying to get headers via HTTP GET"; "Error
     // receiving stream over HTTP"; "HTTP GET error.  Expected result 200, but
     // got <code>"; "Unable to write the downloaded data" when output takes
@@ -125,6 +127,9 @@ public:
     static const char kDownloadStalled[];
     static const char kDownloadCancelled[];
     static const char kDownloadTooLarge[];
+    // Thrown by DownloadAndDecrypt when the download failed (already logged)
+    // and no earlier copy is cached; the start-up step does not log it again.
+    static const char kNothingCached[];
 
 private:
     Worker(IConfig* config, IFileUtil* fileUtil, IPolicyFactory* policyFactory, IUnzipFactory* unzipFactory,
@@ -141,6 +146,8 @@ private:
     void ControlFileThink();
     // Sets the ID database loaded flag once both start-up fetches are over.
     void StartUpFetchesThink();
+    // The message of a policy file that could not be written to the drive.
+    static std::string PolicyWriteFailure(const std::wstring& root, size_t bytes);
     void RunPass();
     bool PeriodicScanDue();
 
@@ -208,7 +215,11 @@ private:
     std::string discUrl_;
     std::string playerUrl_;
     uint32_t idAttemptStart_ = 0;
-    bool idNamesLoaded_ = false;
+    // When the last attempt failed, and the wait before the next one.
+    uint32_t idFailedAt_ = 0;
+    uint32_t idRetryDelayMs_ = 0;
+    // Read by the window's thread too.
+    std::atomic<bool> idNamesLoaded_{false};
     bool driveAdded_ = false;
     // The last failed attempt's log: a retry failing the same way is not
     // logged again, so a server that stays down adds no line a minute.

@@ -17,6 +17,7 @@
 #include "vek/threads/VekTimerUtil.h"
 #include "vek/net/VekUdpReceiver.h"
 #include "worker/BoardLogTail.h"
+#include "vek/net/vek_net.h"
 #include "worker/Worker.h"
 
 namespace {
@@ -42,9 +43,15 @@ void Worker::OpenBroadcastReceiver() {
     broadcastReceiverOwner_ = VekUdpReceiver::GetInstance(boardNetwork_.broadcastPort);
     broadcastReceiver_ = broadcastReceiverOwner_.get();
     if (!broadcastReceiver_) {
+        // The usual cause is one the user can act on: another program
+        // already listening there.
+        const bool held = net_LastErrorIsAddressInUse();
         LogError(
             "Unable to start listening for Korvid board broadcasts.  I won't be able to see any Korvid boards on "
-            "the network.");
+            "the network." +
+            (held ? "  Another program holds UDP port " + std::to_string(boardNetwork_.broadcastPort) +
+                        " (a second Korvid Manager, perhaps of another user, or other software for Korvid boards)."
+                  : std::string()));
     }
 }
 

@@ -24,6 +24,7 @@
 #include "worker/ServerAddress.h"
 #include "worker/Worker.h"
 
+const char Worker::kNothingCached[] = "No update control file: the download failed and none is cached";
 const char Worker::kDownloadStalled[] = "Download stalled: the server stopped sending";
 const char Worker::kDownloadCancelled[] = "Download cancelled: the program is closing";
 const char Worker::kDownloadTooLarge[] = "Download refused: the server offers a larger file than expected";
@@ -75,6 +76,30 @@ private:
     bool moved_ = false;
 };
 
+// "Connection failed" with the server tried and the setting that names it,
+// so that the user knows what to check or change.
+std::runtime_error ConnectionFailed(const std::string& url, const std::string& host, uint32_t port) {
+    if (host.empty()) {
+        return std::runtime_error("Connection failed: " + url + " is not an http:// address");
+    }
+    const std::string server = host + ":" + std::to_string(port);
+    std::string setting = "an address from the update server's control file";
+    const auto is = [&](ServerAddress (*which)()) {
+        try {
+            const ServerAddress address = which();
+            return address.Host() == host && address.Port() == port;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    if (is(&ServerAddress::UpdateServer)) {
+        setting = "the update server, set by KORVID_UPDATE_SERVER";
+    } else if (is(&ServerAddress::DiscDatabaseServer)) {
+        setting = "the disc database server, set by KORVID_DISCDB_SERVER";
+    }
+    return std::runtime_error("Connection failed: " + server + " did not answer (" + setting + ")");
+}
+
 }  // namespace
 
 void Worker::DownloadFileToStream(IBlockingStream* output, const std::string& url, std::string& lastModified,
@@ -86,7 +111,7 @@ void Worker::DownloadFileToStream(IBlockingStream* output, const std::string& ur
     std::string host;
     std::string path;
     uint32_t port = 80;
-    if (!net_parse_url(url, host, port, path)) throw std::runtime_error("Connection failed");
+    if (!net_parse_url(url, host, port, path)) throw ConnectionFailed(url, std::string(), port);
 
     // Released in reverse order: the HTTP object before the stream it reads,
     // the stream before the client; the connection closes with the last.
@@ -96,7 +121,7 @@ void Worker::DownloadFileToStream(IBlockingStream* output, const std::string& ur
         guard.CheckIdle();
         answer = client->wait_connect(kWaitSliceMs);
     }
-    if (answer != 0) throw std::runtime_error("Connection failed");
+    if (answer != 0) throw ConnectionFailed(url, host, port);
     guard.Progress();
 
     std::shared_ptr<INonblockingStream> stream = client->get_stream();

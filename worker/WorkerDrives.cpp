@@ -236,6 +236,22 @@ void Worker::ReadDiscFolder(DriveInfo& drive) {
     drive.discImages.sort(ListedBefore);
 }
 
+// Which drive, and why when the drive tells: the two causes a user can do
+// something about are a write-protected drive and a full one.
+std::string Worker::PolicyWriteFailure(const std::wstring& root, size_t bytes) {
+    // Room for the file and the temporary copy beside it, with a cluster or
+    // two to spare.
+    constexpr uint64_t kSpareBytes = 64u << 10;
+    uint64_t free = 0;
+    std::string reason = "the file could not be written";
+    if (vek_is_read_only_volume(root)) {
+        reason = "the drive is read-only (write-protected, or mounted read-only)";
+    } else if (vek_get_freespace(root, &free) && free < 2 * uint64_t(bytes) + kSpareBytes) {
+        reason = "the drive is full";
+    }
+    return "Unable to write the policy file to the Korvid drive at " + vekm::ToUTF8Ex(root) + ": " + reason;
+}
+
 void Worker::CreateMissingPolicyFile(DriveInfo& drive) {
     const std::wstring path = PolicyPath(drive.rootPath);
     if (fileUtil_->FileExists(path)) return;
@@ -246,7 +262,7 @@ void Worker::CreateMissingPolicyFile(DriveInfo& drive) {
     const std::string text = drive.policy->SerializeToJson();
     drive.savedPolicyText = text;
     if (!WritePolicyThrough(drive.rootPath, text)) {
-        LogError("Unable to write policy file to disk.");
+        LogError(PolicyWriteFailure(drive.rootPath, text.size()));
     }
 }
 
@@ -309,7 +325,7 @@ void Worker::SavePolicy(std::shared_ptr<IPolicy> /*policy*/, const std::wstring&
     }
     const std::string text = drive->second.policy->SerializeToJson();
     if (!WritePolicyThrough(root, text)) {
-        throw std::runtime_error("Error writing policy file");
+        throw std::runtime_error(PolicyWriteFailure(root, text.size()));
     }
     drive->second.savedPolicyText = text;
     ++drivesChangeCount_;

@@ -1,5 +1,6 @@
 // The disc and player ID database: the first attempt at start-up, retries
 // while it has not arrived, and the names of drives scanned without it.
+#include <algorithm>
 #include <exception>
 #include <list>
 #include <map>
@@ -43,7 +44,7 @@ void Worker::IdDatabaseThink() {
         if (FinishIdDatabaseAttempt()) idFirstAttemptOver_ = true;
         return;
     }
-    if (driveAdded_ || VekTimerUtil::GetElapsedMs(idAttemptStart_) >= timing_.idDatabaseRetryMs) {
+    if (driveAdded_ || VekTimerUtil::GetElapsedMs(idFailedAt_) >= idRetryDelayMs_) {
         StartIdDatabaseAttempt();
     }
 }
@@ -86,6 +87,11 @@ bool Worker::FinishIdDatabaseAttempt() {
         for (const std::string& line : failure) LogError(line);
         idLastFailure_ = std::move(failure);
     }
+    // Soon after the first failure (a server restarting, a network coming
+    // up), then less and less often while it stays down.
+    idFailedAt_ = VekTimerUtil::RefreshTimer();
+    const uint32_t first = std::min(timing_.idDatabaseFirstRetryMs, timing_.idDatabaseRetryMs);
+    idRetryDelayMs_ = idRetryDelayMs_ == 0 ? first : std::min(idRetryDelayMs_ * 2, timing_.idDatabaseRetryMs);
     return true;
 }
 

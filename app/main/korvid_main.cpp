@@ -17,6 +17,10 @@ int main(int argc, char** argv) {
     if (CommandLine::AsksForInformation(argc, argv, MyApp::VersionText(), &text)) {
         return std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
     }
+    if (CommandLine::Rejects(argc, argv, &text)) {
+        std::fputs(text.c_str(), stderr);
+        return CommandLine::kRejectedStatus;
+    }
     wxSetAssertHandler(nullptr);
     wxLog::SetLogLevel(wxLOG_Info);
     return wxEntry(argc, argv);

@@ -49,4 +49,35 @@ TEST(CommandLineTest, HelpNamesEveryOptionAndEnvironmentSetting) {
     }
 }
 
+// Anything that is no option of the program gets the help text, as --help
+// does, after a line naming what was not understood.
+TEST(CommandLineTest, UnknownArgumentsAreRefusedWithTheHelpText) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> args;
+        const char* refused;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"nothing", {}, ""},
+        {"every option", {"-d", "--dev", "-h", "--help", "--version"}, ""},
+        {"unknown long option", {"-d", "--bogus"}, "--bogus"},
+        {"windows switch", {"/d"}, "/d"},
+        {"a word", {"drive"}, "drive"},
+        {"after the end of options", {"--", "--bogus"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<const char*> argv = {"korvid-manager"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        argv.push_back(nullptr);
+        std::string text;
+        const bool refused = CommandLine::Rejects(static_cast<int>(argv.size() - 1), argv.data(), &text);
+        EXPECT_EQ(refused, *c.refused != '\0');
+        if (refused) {
+            EXPECT_EQ(text, "Unexpected parameter '" + std::string(c.refused) + "'\n\n" + CommandLine::Help());
+        }
+    }
+    EXPECT_NE(CommandLine::Help().find("Korvid Manager and the Korvid board software"), std::string::npos);
+}
+
 }  // namespace

@@ -177,7 +177,11 @@ TEST_F(MyAppTest, CacheFolderThatCannotBeMadeIsShownAndEndsStartUp) {
     data_.write("blocker", "a file where the data folder should be");
     korvid_test::EnvGuard xdg("XDG_DATA_HOME", data_.path() + "/blocker/share");
     EXPECT_FALSE(Start({}));
-    EXPECT_EQ(app_->shownExceptions, std::vector<std::string>{"Could not create Korvid cache folder"});
+    ASSERT_EQ(app_->shownExceptions.size(), 1u);
+    EXPECT_EQ(
+        app_->shownExceptions[0].rfind("Could not create Korvid cache folder " + data_.path() + "/blocker/share", 0),
+        0u)
+        << app_->shownExceptions[0];
     EXPECT_EQ(app_->GetTopWindow(), nullptr);
 }
 

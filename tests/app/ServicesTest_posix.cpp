@@ -47,14 +47,19 @@ TEST_F(CacheDirTest, FallsBackToTheHomeFolder) {
 TEST_F(CacheDirTest, FailsWhenTheFolderCannotBeMade) {
     data_.write("blocker", "a file, not a folder");
     korvid_test::EnvGuard xdg("XDG_DATA_HOME", data_.path() + "/blocker/share");
-    EXPECT_THROW_MSG(CacheDir::GetCacheDir(), "Could not create Korvid cache folder");
-    EXPECT_THROW_MSG(FileUtil::CreateInstance()->GetCacheDir(), "Could not create Korvid cache folder");
+    const std::string message = "Could not create Korvid cache folder " + data_.path() +
+                                "/blocker/share/KorvidCache: it or a folder above it cannot be made there (a file in "
+                                "the way, no permission, or a read-only or full disk)";
+    EXPECT_THROW_MSG(CacheDir::GetCacheDir(), message);
+    EXPECT_THROW_MSG(FileUtil::CreateInstance()->GetCacheDir(), message);
 }
 
 TEST_F(CacheDirTest, FailsWithoutAnyDataFolder) {
     korvid_test::EnvGuard noXdg("XDG_DATA_HOME", std::nullopt);
     korvid_test::EnvGuard noHome("HOME", std::nullopt);
-    EXPECT_THROW_MSG(CacheDir::GetCacheDir(), "Could not create Korvid cache folder");
+    EXPECT_THROW_MSG(CacheDir::GetCacheDir(),
+                     "Could not create Korvid cache folder: this user has no data folder (HOME or XDG_DATA_HOME on "
+                     "Linux, APPDATA on Windows, names none)");
 }
 
 // A link at the path (a dangling one too) is replaced by the new file; the

@@ -17,6 +17,7 @@ public:
     std::string etag;
     bool showAdvanced = false;
     QualityEnum quality = QUALITY_STABLE;
+    WindowPlacement placement;
 
     void Save(IBlockingStream*) override {}
     void Load(IBlockingStream*) override {}
@@ -35,6 +36,8 @@ public:
     void SetShowAdvanced(bool value) override { showAdvanced = value; }
     QualityEnum GetQuality() override { return quality; }
     void SetQuality(QualityEnum value) override { quality = value; }
+    WindowPlacement GetWindowPlacement() override { return placement; }
+    void SetWindowPlacement(const WindowPlacement& value) override { placement = value; }
 };
 
 }  // namespace korvid_test

@@ -118,4 +118,63 @@ TEST_F(MainFrameBaseInputTest, ClickingClearReachesItsHandler) {
         "OnClearErrors"));
 }
 
+// A whole mouse click acts once: the press, which the handler takes, never
+// becomes the button's click as well.
+TEST_F(MainFrameBaseInputTest, AMouseClickOnUpdateAllActsOnce) {
+    ASSERT_TRUE(Deliver(
+        [&](wxUIActionSimulator& sim) {
+            MoveOnto(sim, frame_->m_updateAllButton);
+            sim.MouseClick();
+        },
+        "OnUpdateClicked"));
+    korvid_test::PumpEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(std::count(frame_->calls.begin(), frame_->calls.end(), "OnUpdateClicked"), 1);
+}
+
+// Space and Return press the focused "Update all" or "Cancel"; Alt+U
+// presses "Update all" wherever the focus is.
+TEST_F(MainFrameBaseInputTest, TheKeyboardPressesUpdateAllAndCancel) {
+    struct Case {
+        const char* name;
+        wxWindow* focus;
+        int key;
+        int modifiers;
+        const char* handler;
+    };
+    const Case cases[] = {
+        {"space on update all", frame_->m_updateAllButton, ' ', wxMOD_NONE, "OnUpdateClicked"},
+        {"return on update all", frame_->m_updateAllButton, WXK_RETURN, wxMOD_NONE, "OnUpdateClicked"},
+        {"space on cancel", frame_->m_cancelInstallButton, ' ', wxMOD_NONE, "OnInstallCanceled"},
+        {"return on cancel", frame_->m_cancelInstallButton, WXK_RETURN, wxMOD_NONE, "OnInstallCanceled"},
+        {"alt+u elsewhere", frame_->m_openDiscFolderButton, 'u', wxMOD_ALT, "OnUpdateClicked"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(Deliver(
+            [&](wxUIActionSimulator& sim) {
+                MoveOnto(sim, frame_->m_statusPanel);
+                c.focus->SetFocus();
+                korvid_test::PumpEvents();
+                sim.Char(c.key, c.modifiers);
+            },
+            c.handler));
+    }
+}
+
+// The frame goes away once the close is let through, so success is seen in
+// the frame being gone rather than in its notes.
+TEST_F(MainFrameBaseInputTest, CtrlQClosesTheWindowAsItsCloseBoxDoes) {
+    for (int attempt = 0; attempt < 3 && ref_; ++attempt) {
+        frame_->Raise();
+        korvid_test::PumpEvents();
+        wxUIActionSimulator sim;
+        MoveOnto(sim, frame_->m_statusPanel);
+        frame_->m_openDiscFolderButton->SetFocus();
+        korvid_test::PumpEvents();
+        sim.Char('q', wxMOD_CONTROL);
+        korvid_test::PumpEventsUntil([&] { return !ref_; }, 1500);
+    }
+    EXPECT_FALSE(ref_) << "Ctrl+Q did not close the window";
+}
+
 }  // namespace

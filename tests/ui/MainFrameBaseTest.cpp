@@ -70,11 +70,14 @@ TEST_F(MainFrameBaseTest, FrameOpensAtItsSizeCentredAndKeepsItsMinimum) {
 
 TEST_F(MainFrameBaseTest, FileMenuHoldsOpenDiscFolderWithCtrlO) {
     ASSERT_EQ(frame_->GetMenuBar(), frame_->m_menubar);
-    ASSERT_EQ(frame_->m_menubar->GetMenuCount(), 1u);
+    // File, then Help.
+    ASSERT_EQ(frame_->m_menubar->GetMenuCount(), 2u);
     EXPECT_EQ(frame_->m_menubar->GetMenu(0), frame_->m_menuFile);
     EXPECT_EQ(Utf8(frame_->m_menubar->GetMenuLabelText(0)), "File");
 
-    ASSERT_EQ(frame_->m_menuFile->GetMenuItemCount(), 1u);
+    // "Open disc folder", a separator, "Quit".
+    ASSERT_EQ(frame_->m_menuFile->GetMenuItemCount(), 3u);
+    EXPECT_EQ(frame_->m_menuFile->FindItemByPosition(2)->GetId(), wxID_EXIT);
     const wxMenuItem* item = frame_->m_menuFile->FindItemByPosition(0);
     EXPECT_EQ(item->GetId(), 5000);
     EXPECT_EQ(item->GetId(), MainFrameBase::kMenuOpenDiscFolder);
@@ -111,7 +114,8 @@ TEST_F(MainFrameBaseTest, PlaceholderTextsAndButtonsReadAsDesigned) {
     };
     for (const Label& l : labels) {
         SCOPED_TRACE(l.name);
-        EXPECT_EQ(Utf8(l.window->GetLabel()), l.text);
+        // Without the mnemonic markers ("&Update all" answers Alt+U).
+        EXPECT_EQ(Utf8(wxControl::RemoveMnemonics(l.window->GetLabel())), l.text);
     }
 
     EXPECT_EQ(Utf8(frame_->m_errorText->GetValue()), "errors");
@@ -282,11 +286,13 @@ TEST_F(MainFrameBaseTest, EachControlReachesItsHandler) {
         EXPECT_EQ(f->calls, std::vector<std::string>{c.handler});
     }
 
-    // A completed click on "Update all" or "Cancel" is not what they react to.
+    // "Update all" and "Cancel" react to the mouse button going down; their
+    // click comes only from the keyboard (a mouse press they handle never
+    // completes one) and acts the same.
     f->calls.clear();
     click(f->m_updateAllButton, wxEVT_BUTTON)();
     click(f->m_cancelInstallButton, wxEVT_BUTTON)();
-    EXPECT_TRUE(f->calls.empty());
+    EXPECT_EQ(f->calls, (std::vector<std::string>{"OnUpdateClicked", "OnInstallCanceled"}));
 }
 
 TEST_F(MainFrameBaseTest, ClosingReachesTheHandlerAndDestroysTheFrame) {

@@ -151,7 +151,7 @@ TEST_F(MainFrameDiscTableTest, WithoutThePicturesTheTitlesStillShow) {
     const auto rows = TableCells();
     for (wxWindow* cell : rows.front()) EXPECT_EQ(FindChild<wxStaticBitmap>(cell), nullptr);
     EXPECT_FALSE(SideBar().front().hasPicture);
-    EXPECT_EQ(SideBar().front().texts, (Texts{"/media/korvid/", "Dragon's Lair..."}));
+    EXPECT_EQ(SideBar().front().texts, (Texts{"/media/korvid/", "Space Ace..."}));
 }
 
 // Notes what the toolkit would put in its error box.
@@ -181,15 +181,18 @@ TEST_F(MainFrameDiscTableTest, DamagedPicturesAreLeftOutWithoutAnErrorBox) {
     const auto rows = TableCells();
     for (wxWindow* cell : rows.front()) EXPECT_EQ(FindChild<wxStaticBitmap>(cell), nullptr);
     EXPECT_FALSE(SideBar().front().hasPicture);
-    EXPECT_EQ(SideBar().front().texts, (Texts{"/media/korvid/", "Dragon's Lair..."}));
+    EXPECT_EQ(SideBar().front().texts, (Texts{"/media/korvid/", "Space Ace..."}));
 }
 
+// Under the titles, a line saying the drive holds no images.
 TEST_F(MainFrameDiscTableTest, ADriveWithoutImagesShowsOnlyTheTitles) {
     worker_.AddDrive(kRoot, {});
     auto& frame = Frame();
     EXPECT_TRUE(frame.m_discPanel->IsShown());
     EXPECT_EQ(TableTitles().size(), 3u);
     EXPECT_TRUE(TableRows().empty());
+    ASSERT_EQ(TableCells().size(), 2u);
+    EXPECT_EQ(Utf8(FindChild<wxStaticText>(TableCells()[1][0])->GetLabelText()), "No disc images on this drive");
     EXPECT_FALSE(frame.m_saveChangesButton->IsEnabled());
 }
 

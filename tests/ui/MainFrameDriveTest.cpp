@@ -148,7 +148,9 @@ TEST_F(MainFrameDriveTest, ASaveThatFailsShowsTheMessageInTheErrorDrawer) {
     EXPECT_EQ(Utf8(frame.m_errorTitle->GetLabelText()), "1 errors have occurred since they were last cleared");
     korvid_test::ClickOn(frame.m_errorExpandBitmap);
     frame.Pass();
-    EXPECT_EQ(Utf8(frame.m_errorText->GetValue()), "Error writing policy file\n");
+    // The drive is named, and the reason when the drive tells one.
+    EXPECT_EQ(Utf8(frame.m_errorText->GetValue()), "Unable to write the policy file to the Korvid drive at " +
+                                                       dir_.file("usb") + "/: the file could not be written\n");
     EXPECT_TRUE(frame.m_saveChangesButton->IsEnabled());
 }
 

@@ -304,8 +304,9 @@ protected:
         std::vector<std::string> titles;
         auto rows = TableCells();
         if (rows.empty()) return titles;
-        for (wxWindow* cell : rows.front()) {
-            if (auto* text = FindChild<wxStaticText>(cell)) titles.push_back(Utf8(text->GetLabelText()));
+        // The last cell carries no title, only the note on missing names.
+        for (size_t c = 0; c + 1 < rows.front().size(); ++c) {
+            if (auto* text = FindChild<wxStaticText>(rows.front()[c])) titles.push_back(Utf8(text->GetLabelText()));
         }
         return titles;
     }
@@ -314,6 +315,8 @@ protected:
         std::vector<DiscRow> result;
         auto rows = TableCells();
         for (size_t r = 1; r < rows.size(); ++r) {
+            // The line of an empty drive ("No disc images on this drive").
+            if (!FindChild<wxRadioButton>(rows[r][2])) continue;
             DiscRow row;
             row.fileName = Utf8(FindChild<wxStaticText>(rows[r][0])->GetLabelText());
             row.discName = Utf8(FindChild<wxStaticText>(rows[r][1])->GetLabelText());

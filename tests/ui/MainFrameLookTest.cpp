@@ -108,7 +108,9 @@ TEST_F(MainFrameLookTest, TheInstallGaugeHasTheHeightOfALineOfText) {
 
 // The growing last column has no title: its cell in the title row shows
 // neither a border nor a colour of its own.
-TEST_F(MainFrameLookTest, TheTitleRowEndsWithItsLastTitle) {
+// The title strip goes on past the last title to the table's right edge; its
+// last cell holds no title, only the note on missing disc names.
+TEST_F(MainFrameLookTest, TheTitleStripSpansTheTableWidth) {
     ManyImages(3);
     for (bool advanced : {false, true}) {
         SCOPED_TRACE(advanced);
@@ -124,9 +126,12 @@ TEST_F(MainFrameLookTest, TheTitleRowEndsWithItsLastTitle) {
             EXPECT_NE(FindChild<wxStaticText>(rows.front()[column]), nullptr) << column;
         }
         wxWindow* last = rows.front().back();
-        EXPECT_EQ(last->GetWindowStyleFlag() & wxBORDER_MASK, long(wxBORDER_NONE));
-        EXPECT_TRUE(last->GetChildren().empty());
+        EXPECT_EQ(last->GetWindowStyleFlag() & wxBORDER_MASK, long(wxBORDER_SIMPLE));
         EXPECT_FALSE(last->UseBgCol());
+        auto* note = FindChild<wxStaticText>(last);
+        ASSERT_NE(note, nullptr);
+        const int right = last->GetPosition().x + last->GetSize().x;
+        EXPECT_GE(right, frame.m_discPanel->GetClientSize().x - 30) << "the strip stops short of the edge";
     }
 }
 

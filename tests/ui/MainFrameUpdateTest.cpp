@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MainFrameFixture.h"
+#include "support/EnvGuard.h"
 #include "updater/UpdateDrawer.h"
 #include "updater/UpdaterState.h"
 
@@ -148,6 +149,7 @@ TEST_F(MainFrameUpdateTest, StatusLineWordsTheLauncherStatus) {
         {"Installing", UPDATE_STATUS_INSTALLING, true, true, "Something went horribly wrong"},
         {"Error", UPDATE_STATUS_ERROR, true, true, "Something went horribly wrong"},
     };
+    korvid_test::EnvGuard server("KORVID_UPDATE_SERVER", "127.0.0.1:1");
     auto& frame = Frame();
     EXPECT_TRUE(frame.m_statusPanel->IsShown());
     EXPECT_EQ(Utf8(frame.m_statusText->GetLabelText()), "Checking");
@@ -161,6 +163,17 @@ TEST_F(MainFrameUpdateTest, StatusLineWordsTheLauncherStatus) {
         EXPECT_TRUE(frame.m_statusPanel->IsShown());
         EXPECT_EQ(Utf8(frame.m_statusText->GetLabelText()), c.text);
     }
+}
+
+// Without an update server there is nothing to be unreachable: the status
+// line names the setting instead (this build's default is a placeholder).
+TEST_F(MainFrameUpdateTest, StatusLineSaysWhenNoUpdateServerIsSet) {
+    korvid_test::EnvGuard server("KORVID_UPDATE_SERVER", std::nullopt);
+    auto& frame = Frame();
+    updater_.launcher = UPDATE_STATUS_CHECKING;
+    worker_.idsLoaded = true;
+    frame.Pass();
+    EXPECT_EQ(Utf8(frame.m_statusText->GetLabelText()), "No update server is set (KORVID_UPDATE_SERVER)");
 }
 
 // "Update all" goes grey at the press; the model decides on the next pass,

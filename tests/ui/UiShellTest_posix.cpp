@@ -54,8 +54,17 @@ TEST_F(UiShellTest, TheFolderGoesToTheOpenerAsOneArgument) {
     EXPECT_EQ(korvid_test::ReadFileBytes(dir_.file("args")), folder + "|");
 }
 
+// xdg-open's status 3 says that no program for folders is installed: the
+// message says so; any other failure is reported as it is.
 TEST_F(UiShellTest, AnOpenerThatFailsIsReportedLater) {
     InstallOpener(3);
+    const std::string folder = dir_.mkdir("disc");
+    EXPECT_EQ(Open(folder, true),
+              std::vector<std::string>{"Unable to open folder: " + folder + ": no file manager is installed"});
+}
+
+TEST_F(UiShellTest, AnOpenerThatFailsOtherwiseIsReportedPlainly) {
+    InstallOpener(4);
     const std::string folder = dir_.mkdir("disc");
     EXPECT_EQ(Open(folder, true), std::vector<std::string>{"Unable to open folder: " + folder});
 }

@@ -241,7 +241,8 @@ TEST_F(ManagerOverWorkerTest, AFailedSaveReportsTheWorkersMessage) {
     // A folder where the file should be cannot be replaced, not even by root.
     ASSERT_EQ(std::remove(dir.file("usb/disc/policy.json.txt").c_str()), 0);
     dir.mkdir("usb/disc/policy.json.txt");
-    EXPECT_THROW_MSG(manager->SaveActivePolicy(), "Error writing policy file");
+    EXPECT_THROW_MSG(manager->SaveActivePolicy(), "Unable to write the policy file to the Korvid drive at " +
+                                                      dir.file("usb") + "/: the file could not be written");
 }
 
 }  // namespace

@@ -21,9 +21,13 @@ namespace {
 
 const char kFirst[] = "127.0.0.2";
 const char kSecond[] = "127.0.0.3";
-const char kNoBroadcasts[] =
-    "Unable to start listening for Korvid board broadcasts.  I won't be able to see any Korvid boards on the "
-    "network.";
+// What the worker logs when another program holds the broadcast port.
+std::string NoBroadcasts(uint16_t port) {
+    return "Unable to start listening for Korvid board broadcasts.  I won't be able to see any Korvid boards on "
+           "the network.  Another program holds UDP port " +
+           std::to_string(port) +
+           " (a second Korvid Manager, perhaps of another user, or other software for Korvid boards).";
+}
 
 class WorkerBoardsTest : public WorkerFixture {
 protected:
@@ -230,7 +234,7 @@ TEST_F(WorkerBoardsTest, ATakenBroadcastPortIsReportedOnceAndDrivesAreStillScann
     // Another scanning pass or more.
     MakeDrive("later");
     WaitForDrive("later");
-    EXPECT_EQ(CountLog(kNoBroadcasts), 1u);
+    EXPECT_EQ(CountLog(NoBroadcasts(taken.port())), 1u);
     EXPECT_TRUE(worker->EnumerateKorvidIpAddresses().empty());
 }
 
@@ -246,7 +250,7 @@ TEST(WorkerBoardsDefaultTest, TheProgramListensForBoardsOnUdpPort2023) {
         for (std::string& line : worker->GetErrorLog()) log.push_back(line);
         return !log.empty();
     }));
-    EXPECT_EQ(log.front(), kNoBroadcasts);
+    EXPECT_EQ(log.front(), NoBroadcasts(2023));
 }
 
 }  // namespace

@@ -159,15 +159,19 @@ TEST_F(DownloadFileToStreamTest, FailuresThrowTheirMessages) {
     struct Case {
         const char* name;
         std::string url;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
         {"not found", server->Url("/status/404"), "HTTP GET error.  Expected result 200, but got 404"},
         {"server error", server->Url("/status/500"), "HTTP GET error.  Expected result 200, but got 500"},
-        {"https", "https://127.0.0.1/x", "Connection failed"},
-        {"not a url", "ftp://127.0.0.1/x", "Connection failed"},
-        {"host does not resolve", "http://" + unresolvable + "/x", "Connection failed"},
-        {"connection refused", "http://127.0.0.1:" + std::to_string(closedPort) + "/x", "Connection failed"},
+        {"https", "https://127.0.0.1/x", "Connection failed: https://127.0.0.1/x is not an http:// address"},
+        {"not a url", "ftp://127.0.0.1/x", "Connection failed: ftp://127.0.0.1/x is not an http:// address"},
+        {"host does not resolve", "http://" + unresolvable + "/x",
+         "Connection failed: " + unresolvable +
+             ":80 did not answer (an address from the update server's control file)"},
+        {"connection refused", "http://127.0.0.1:" + std::to_string(closedPort) + "/x",
+         "Connection failed: 127.0.0.1:" + std::to_string(closedPort) +
+             " did not answer (an address from the update server's control file)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

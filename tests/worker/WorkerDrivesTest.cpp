@@ -133,7 +133,9 @@ TEST_F(WorkerDrivesTest, UnwritablePolicyFileIsLoggedAndTheDriveStillListed) {
     StartWorker({"d"});
 
     const DriveInfo drive = WaitForDrive("d");
-    EXPECT_EQ(CountLog("Unable to write policy file to disk."), 1u);
+    EXPECT_EQ(CountLog("Unable to write the policy file to the Korvid drive at " + vekm::ToUTF8Ex(Root("d")) +
+                       ": the file could not be written"),
+              1u);
     EXPECT_FALSE(korvid_test::PathExists(dir.file("d/disc/policy.json.txt")));
     // Nothing was changed by the user: "Save changes" stays disabled on a
     // drive that cannot be written.

@@ -396,14 +396,15 @@ TEST_F(EnvelopeDownloadTest, WithoutAServerTheCachedEnvelopeIsUsed) {
     StartWorker();
     cacheDir.write("control.json.pk3", ReadFileBytes(Publish("c.pk3", "cached payload")));
     EXPECT_EQ(Raw()->DownloadAndDecrypt("http://127.0.0.1:1/updates/control.json"), "cached payload");
-    EXPECT_EQ(Log(), std::list<std::string>{"Connection failed"});
+    EXPECT_EQ(Log(), std::list<std::string>{kNoAnswer});
 }
 
 TEST_F(EnvelopeDownloadTest, WithoutAServerOrACacheTheReadersErrorComesOut) {
     StartWorker();
-    EXPECT_THROW_MSG(Raw()->DownloadAndDecrypt("http://127.0.0.1:1/updates/control.json"),
-                     "Opening zip file failed : " + Cached());
-    EXPECT_EQ(Log(), std::list<std::string>{"Connection failed"});
+    // The download's failure says it all: the missing cache is not a second
+    // error of its own ("Opening zip file failed : ...").
+    EXPECT_THROW_MSG(Raw()->DownloadAndDecrypt("http://127.0.0.1:1/updates/control.json"), Worker::kNothingCached);
+    EXPECT_EQ(Log(), std::list<std::string>{kNoAnswer});
 }
 
 TEST_F(EnvelopeDownloadTest, ACachedEnvelopeThatFailsGivesItsOwnReason) {
@@ -446,7 +447,7 @@ TEST_F(EnvelopeDownloadTest, NoTransferFileOutlivesTheCall) {
         std::list<std::string> log;
     };
     const Case cases[] = {
-        {"no server", "http://127.0.0.1:1/updates/control.json", {"Connection failed"}},
+        {"no server", "http://127.0.0.1:1/updates/control.json", {kNoAnswer}},
         {"a corrupt envelope", http.Url("/files/bad/control.json"), {"Downloaded file was corrupt"}},
         {"256 MiB announced", http.Url("/big/268435456/control.json"), {Worker::kDownloadTooLarge}},
         {"one byte over the bound", http.Url("/big/" + overBound + "/control.json"), {Worker::kDownloadTooLarge}},
@@ -780,7 +781,10 @@ TEST_F(PublishedControlFileTest, ATamperedEnvelopeIsRefusedAndTheCachedOneUsed) 
 TEST_F(EnvelopeDownloadTest, WithoutAnyControlFileNoneIsPublished) {
     StartWorker();
     EXPECT_EQ(worker->GetCtrlFileInstance(), nullptr);
-    EXPECT_EQ(std::count(startUpLog.begin(), startUpLog.end(), "Opening zip file failed : " + Cached()), 1);
+    // The failed download is the one error: the missing cache is not
+    // reported again as "Opening zip file failed : ...".
+    EXPECT_EQ(std::count(startUpLog.begin(), startUpLog.end(), kNoAnswer), 1) << ::testing::PrintToString(startUpLog);
+    EXPECT_EQ(std::count(startUpLog.begin(), startUpLog.end(), "Opening zip file failed : " + Cached()), 0);
 }
 
 // Envelopes made by the tool open with the program's own code, whatever the

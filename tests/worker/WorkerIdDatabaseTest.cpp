@@ -286,12 +286,16 @@ TEST_F(WorkerIdDatabaseTest, ARetryNamesTheDrivesScannedWithoutTheDatabase) {
     struct Case {
         const char* name;
         const char* drive;
+        uint32_t firstRetryMs;
         uint32_t retryMs;
         bool addDrive;
     };
     const Case cases[] = {
-        {"retried by the timer", "timer", 300, false},
-        {"retried when a drive is added", "added", 3600000, true},
+        {"retried by the timer", "timer", 300, 300, false},
+        // The first retries come soon and back off, whatever the longest
+        // wait between two.
+        {"retried soon, then less often", "soon", 300, 3600000, false},
+        {"retried when a drive is added", "added", 3600000, 3600000, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -305,6 +309,7 @@ TEST_F(WorkerIdDatabaseTest, ARetryNamesTheDrivesScannedWithoutTheDatabase) {
         EnvGuard setting("KORVID_DISCDB_SERVER", server.Address());
         EnvGuard roots("KORVID_DRIVE_ROOTS", dir.file(first) + ":" + dir.file(first + "2"));
         WorkerTiming timing;
+        timing.idDatabaseFirstRetryMs = c.firstRetryMs;
         timing.idDatabaseRetryMs = c.retryMs;
         worker = Worker::GetInstance(nullptr, &fileUtil, policyFactory.get(), nullptr, QuietBoardNetwork(), timing);
         EXPECT_EQ(WaitForDrive(first).discImages.front().discName, "");

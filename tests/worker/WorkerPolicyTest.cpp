@@ -147,7 +147,9 @@ TEST_F(WorkerPolicyTest, FailedSaveLeavesThePreviousFileByteForByte) {
     // folder would not stop root.
     dir.mkdir("d/disc/policy.json.txt.tmp");
 
-    EXPECT_THROW_MSG(worker->SavePolicy(drive.policy, Root("d")), "Error writing policy file");
+    EXPECT_THROW_MSG(worker->SavePolicy(drive.policy, Root("d")),
+                     "Unable to write the policy file to the Korvid drive at " + vekm::ToUTF8Ex(Root("d")) +
+                         ": the file could not be written");
     EXPECT_EQ(PolicyFile("d"), before);
     EXPECT_EQ(Drives()[Root("d")].savedPolicyText, savedBefore);
 }

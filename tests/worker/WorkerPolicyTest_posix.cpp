@@ -44,7 +44,11 @@ TEST_F(WorkerPolicyPosixTest, SaveCutShortByAFullDriveLeavesThePreviousFile) {
         // Writes stop after 20 bytes, as on a drive that fills up mid-save.
         FileSizeLimit limit(20);
         if (!limit.ok()) GTEST_SKIP() << "the file size limit cannot be set here";
-        EXPECT_THROW_MSG(worker->SavePolicy(drive.policy, Root("d")), "Error writing policy file");
+        // The drive itself has room: a write limit of the process is no full
+        // drive, so no reason is made up.
+        EXPECT_THROW_MSG(worker->SavePolicy(drive.policy, Root("d")),
+                         "Unable to write the policy file to the Korvid drive at " + vekm::ToUTF8Ex(Root("d")) +
+                             ": the file could not be written");
     }
     EXPECT_EQ(PolicyFile("d"), before);
     EXPECT_EQ(Drives()[Root("d")].savedPolicyText, savedBefore);

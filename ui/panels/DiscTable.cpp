@@ -11,6 +11,7 @@
 
 #include "policy/IPolicy.h"
 #include "policy/PolicyFactory.h"
+#include "ui/panels/NameShortener.h"
 #include "ui/ui_widgets.h"
 #include "worker/IManager.h"
 
@@ -22,6 +23,7 @@ const char kInstantSeekingHelp[] =
     "\n\nIf in doubt, leave this option unchecked.";
 const char kFileNameHelp[] = "This is the name of the file as it appears on disk.";
 const char kDiscNameHelp[] = "This is a commonly used name of the laserdisc.";
+const char kNoImages[] = "No disc images on this drive";
 // Rows created before the panel has a size of its own to fill.
 constexpr size_t kRowsBeforeLayout = 10;
 // Rows one turn of the mouse wheel moves.
@@ -107,6 +109,11 @@ void DiscTable::ShowSelectedDrive(bool showAdvanced) {
     tableAdvanced_ = showAdvanced;
     tableImages_ = std::move(images);
     tableBuilt_ = true;
+    sortedFileNames_.clear();
+    for (const TableImage& image : tableImages_) {
+        sortedFileNames_.push_back(image.fileName);
+    }
+    std::sort(sortedFileNames_.begin(), sortedFileNames_.end());
 
     // Frozen rather than hidden while rebuilding: the panel keeps the size
     // that tells how many rows fit.
@@ -143,13 +150,36 @@ void DiscTable::RebuildColumns(bool showAdvanced) {
     if (showAdvanced) {
         cells_.AddToFlexSizerHelperForTitle(w_.panel, "Instant seeking", kInstantSeekingHelp);
     }
-    // The growing column has no title: its cell takes the panel's colour and
-    // no border, so the title row ends with its last title.
-    cells_.AddFiller(w_.panel, wxBORDER_NONE, false);
+    // The growing column has no title of its own: its cell carries the
+    // title strip on to the table's right edge, and the note on missing
+    // disc names when there is one.
+    cells_.AddFiller(w_.panel, wxBORDER_SIMPLE, false);
+    auto* filler = w_.grid->GetItem(w_.grid->GetItemCount() - 1)->GetWindow();
+    auto* noteSizer = new wxBoxSizer(wxHORIZONTAL);
+    namesNote_ = NewLabel(filler, wxID_ANY, namesNoteText_);
+    noteSizer->Add(namesNote_, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    SetAndFit(filler, noteSizer);
+    filler->SetMinSize(wxSize(0, -1));
+}
+
+void DiscTable::ShowNamesNote(const wxString& note) {
+    if (note == namesNoteText_) {
+        return;
+    }
+    namesNoteText_ = note;
+    if (namesNote_) {
+        namesNote_->SetLabelText(note);
+        namesNote_->GetParent()->Layout();
+    }
 }
 
 void DiscTable::AddVisibleRows(bool showAdvanced) {
     if (tableImages_.empty()) {
+        // Said in words rather than by empty columns.
+        cells_.AddToFlexSizerHelperForText(w_.panel, kNoImages, wxEmptyString);
+        for (int column = 1; column < w_.grid->GetCols(); ++column) {
+            cells_.AddFiller(w_.panel, wxBORDER_NONE, true);
+        }
         UpdateTableScrollBar();
         return;
     }
@@ -264,8 +294,9 @@ void DiscTable::FillTableRows() {
             if (!measure) {
                 measure = std::make_unique<wxClientDC>(row.fileName);
             }
-            ShowShortened(*measure, row.fileName, wxString(image.fileName), kFileNameHelp, nameWidth);
-            ShowShortened(*measure, row.discName, FromUtf8Lenient(image.discName), kDiscNameHelp, nameWidth);
+            ShowShortened(*measure, row.fileName, wxString(image.fileName), kFileNameHelp, nameWidth,
+                          NameShortener::DistinctLength(sortedFileNames_, image.fileName));
+            ShowShortened(*measure, row.discName, FromUtf8Lenient(image.discName), kDiscNameHelp, nameWidth, 0);
             row.startupData->fileName = image.fileName;
             if (row.seekingData) {
                 row.seekingData->fileName = image.fileName;
@@ -347,11 +378,13 @@ int DiscTable::TableNameWidth() {
 }
 
 // A name too wide for its column shows shortened in the middle, so that both
-// its start and its end (a file's extension, a disc's number) stay visible;
-// the whole name is then the first thing its tooltip says.
+// its start and its end (a file's extension, a disc's number) stay visible,
+// and the first keep characters, which tell it apart from the names beside
+// it, whole; the whole name is then the first thing its tooltip says.
 void DiscTable::ShowShortened(const wxDC& measure, wxStaticText* label, const wxString& text, const wxString& help,
-                              int width) {
-    const wxString shown = wxControl::Ellipsize(text, measure, wxELLIPSIZE_MIDDLE, width);
+                              int width, size_t keep) {
+    const wxString shown = NameShortener::Shorten(
+        text, keep, [&](const wxString& candidate) { return measure.GetTextExtent(candidate).x; }, width);
     label->SetLabelText(shown);
     label->SetToolTip(shown == text ? help : text + "\n\n" + help);
 }

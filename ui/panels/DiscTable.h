@@ -86,6 +86,10 @@ public:
     // Puts the selected drive's policy back to what is on the drive.
     void DiscardChanges();
 
+    // The note beside the titles, on names the table cannot show yet; empty
+    // for none.
+    void ShowNamesNote(const wxString& note);
+
     // Fits the rows to the panel's present size.
     void AdjustToSize();
     // The table shows the images from this one on, as many as fit; moving
@@ -134,7 +138,7 @@ private:
     bool DiffersFromSaved(const std::shared_ptr<IPolicy>& policy, const std::string& savedPolicyText);
     bool ShowsImages(const std::list<DiscInfo>& discs) const;
     static void ShowShortened(const wxDC& measure, wxStaticText* label, const wxString& text, const wxString& help,
-                              int width);
+                              int width, size_t keep);
     static void SetStartupValue(wxRadioButton* radio, bool on);
     void PrepareTableScrollBar();
     void UpdateTableScrollBar();
@@ -152,6 +156,8 @@ private:
     bool tableAdvanced_ = false;
     bool tableBuilt_ = false;
     std::vector<TableImage> tableImages_;
+    // Their file names in order, to find what tells each apart.
+    std::vector<std::wstring> sortedFileNames_;
     std::shared_ptr<IPolicy> tablePolicy_;
     std::vector<TableRowControls> tableRows_;
     size_t tableFirst_ = 0;
@@ -170,6 +176,8 @@ private:
     };
     SaveState saveState_;
     wxScrollBar* tableScroll_ = nullptr;
+    wxStaticText* namesNote_ = nullptr;
+    wxString namesNoteText_;
 
     const EventRelay<wxScrollEvent> tableScrolled_{[this](wxScrollEvent& event) { OnTableScrolled(event); }};
     const EventRelay<wxMouseEvent> tableWheel_{[this](wxMouseEvent& event) { OnTableWheel(event); }};

@@ -27,6 +27,9 @@ void ErrorDrawer::Refresh() {
             text += FromUtf8Lenient(error) + "\n";
         }
         w_.list->ChangeValue(text);
+        // The newest error is the one the user came to read.
+        w_.list->SetInsertionPointEnd();
+        w_.list->ShowPosition(w_.list->GetLastPosition());
     }
     w_.list->Show(errorsExpanded_);
     w_.drawer->InvalidateBestSize();

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 
+#include "ui/panels/SideBarEntry.h"
 #include "ui/panels/SidebarEventData.h"
 #include "ui/ui_widgets.h"
+#include "policy/IPolicy.h"
 #include "worker/IManager.h"
 #include "contracts/IWorker.h"
 #include "vek/volumes/vek_volume.h"
@@ -34,12 +36,20 @@ wxFont BoldFont() {
     return wxFont(wxNORMAL_FONT->GetPointSize(), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD);
 }
 
-// The drive's first named image stands for it, followed by "..." when the
-// drive holds more; an image without a disc name (one the database does not
-// know) is shown by its file name rather than by nothing.
+// The disc the board loads at start (the policy's default) stands for the
+// drive, else its first named image, followed by "..." when the drive holds
+// more; an image without a disc name (one the database does not know) is
+// shown by its file name rather than by nothing.
 wxString DriveSummary(const DriveInfo& drive) {
     if (drive.discImages.empty()) {
         return kNoImages;
+    }
+    const std::wstring startup = drive.policy ? drive.policy->GetDefaultImageName() : std::wstring();
+    const auto loaded = std::find_if(drive.discImages.begin(), drive.discImages.end(),
+                                     [&](const DiscInfo& disc) { return disc.fileName == startup; });
+    if (!startup.empty() && loaded != drive.discImages.end()) {
+        wxString summary = loaded->discName.empty() ? wxString(loaded->fileName) : FromUtf8Lenient(loaded->discName);
+        return drive.discImages.size() > 1 ? summary + "..." : summary;
     }
     const auto named = std::find_if(drive.discImages.begin(), drive.discImages.end(),
                                     [](const DiscInfo& disc) { return !disc.discName.empty(); });
@@ -104,6 +114,11 @@ void SideBar::DisconnectSideBarEvents() {
 }
 
 void SideBar::Refresh() {
+    // The keyboard's place in the sidebar survives the rebuild: the new
+    // entry of the same drive or board takes the focus back.
+    const SideBarEntry* focused = FocusedEntry();
+    const std::wstring focusedRoot = focused ? focused->Root() : std::wstring();
+    const std::string focusedAddress = focused ? focused->Address() : std::string();
     DisconnectSideBarEvents();
     w_.sizer->Clear(true);
 
@@ -126,11 +141,35 @@ void SideBar::Refresh() {
     if (drives.empty()) {
         AddHint();
     }
+    LinkEntries(focused != nullptr, focusedRoot, focusedAddress);
     ScrollingLayout(w_.sideBar);
     // A drive or board added above the selected one must not push it out
     // of sight.
     if (selectedEntry) {
         ScrollTo(selectedEntry);
+    }
+}
+
+const SideBarEntry* SideBar::FocusedEntry() const {
+    const wxWindow* focus = wxWindow::FindFocus();
+    for (wxWindow* panel : sideBarPanels_) {
+        if (panel == focus) {
+            return static_cast<const SideBarEntry*>(panel);
+        }
+    }
+    return nullptr;
+}
+
+void SideBar::LinkEntries(bool refocus, const std::wstring& root, const std::string& address) {
+    SideBarEntry* above = nullptr;
+    for (size_t i = 0; i < sideBarPanels_.size(); ++i) {
+        auto* entry = static_cast<SideBarEntry*>(sideBarPanels_[i]);
+        auto* below = i + 1 < sideBarPanels_.size() ? static_cast<SideBarEntry*>(sideBarPanels_[i + 1]) : nullptr;
+        entry->SetNeighbours(above, below);
+        if (refocus && entry->Root() == root && entry->Address() == address) {
+            entry->SetFocus();
+        }
+        above = entry;
     }
 }
 
@@ -165,8 +204,8 @@ void SideBar::ScrollTo(wxWindow* entry) {
 // The panel of one entry with its picture on top; everything added to
 // `clickable` selects the entry when clicked.
 wxPanel* SideBar::StartEntry(bool selected, const wxString& picturePath, std::vector<wxWindow*>& clickable,
-                             wxBoxSizer*& sizer) {
-    auto* panel = new wxPanel(w_.sideBar, kSideBarEntryId, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+                             wxBoxSizer*& sizer, const std::wstring& root, const std::string& address) {
+    auto* panel = new SideBarEntry(w_.sideBar, kSideBarEntryId, root, address);
     if (selected) {
         panel->SetBackgroundColour(SystemColour(wxSYS_COLOUR_HIGHLIGHT));
     }
@@ -183,7 +222,7 @@ wxPanel* SideBar::AddDriveEntry(const std::wstring& root, const std::wstring& se
     const bool selected = root == selectedRoot;
     std::vector<wxWindow*> clickable;
     wxBoxSizer* sizer = nullptr;
-    wxPanel* panel = StartEntry(selected, kUsbPic, clickable, sizer);
+    wxPanel* panel = StartEntry(selected, kUsbPic, clickable, sizer, root, std::string());
     // A long root keeps its end, the folder that names the drive; a long
     // summary keeps its start, and the one "..." at its end then stands for
     // the rest of the name and the further images alike. The whole text is
@@ -242,7 +281,12 @@ void SideBar::OfferEjectMenu(const std::vector<wxWindow*>& clickable, const std:
 }
 
 void SideBar::ShowShortened(wxStaticText* label, const wxString& text, wxEllipsizeMode mode) {
-    const wxString shown = wxControl::Ellipsize(text, wxClientDC(label), mode, kSideBarTextWidth);
+    wxString shown = wxControl::Ellipsize(text, wxClientDC(label), mode, kSideBarTextWidth);
+    // A cut beside a dot of the text (".../korvid-demo.x") would show four
+    // dots: the ellipsis takes the place of the text's own.
+    if (shown != text) {
+        while (shown.Replace("....", "...") > 0) {}
+    }
     label->SetLabelText(shown);
     if (shown != text) {
         label->SetToolTip(text);
@@ -253,7 +297,7 @@ wxPanel* SideBar::AddBoardEntry(const std::string& address, const std::string& s
     const bool selected = address == selectedAddress;
     std::vector<wxWindow*> clickable;
     wxBoxSizer* sizer = nullptr;
-    wxPanel* panel = StartEntry(selected, kBoardPic, clickable, sizer);
+    wxPanel* panel = StartEntry(selected, kBoardPic, clickable, sizer, std::wstring(), address);
     auto* addressText = NewLabel(panel, kSideBarEntryId, FromUtf8Lenient(address));
     if (selected) {
         addressText->SetFont(BoldFont());

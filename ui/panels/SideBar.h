@@ -4,7 +4,9 @@
 // its picture, and highlights the selected one; without drives it tells
 // what the manager is waiting for. It is rebuilt from scratch whenever the
 // selection facade's checksums change. A click anywhere on an entry goes to
-// the handler it was given, with the entry's SidebarEventData.
+// the handler it was given, with the entry's SidebarEventData; so does
+// Space or Return on the entry with the keyboard focus, and the arrow keys
+// choose the entry above or below (SideBarEntry).
 //
 // A drive that is a volume of its own (not merely a folder named in
 // KORVID_DRIVE_ROOTS) has an "Eject" button, the same action in its context
@@ -31,6 +33,7 @@
 
 class IManager;
 class IWorker;
+class SideBarEntry;
 
 class SideBar {
 public:
@@ -53,7 +56,12 @@ public:
 private:
     void DisconnectSideBarEvents();
     wxPanel* StartEntry(bool selected, const wxString& picturePath, std::vector<wxWindow*>& clickable,
-                        wxBoxSizer*& sizer);
+                        wxBoxSizer*& sizer, const std::wstring& root, const std::string& address);
+    // The entry that has the keyboard focus, if any.
+    const SideBarEntry* FocusedEntry() const;
+    // Tells each entry its neighbours for the arrow keys; refocus gives the
+    // focus to the entry of root or address.
+    void LinkEntries(bool refocus, const std::wstring& root, const std::string& address);
     wxPanel* AddDriveEntry(const std::wstring& root, const std::wstring& selectedRoot, const wxString& summary);
     wxPanel* AddBoardEntry(const std::string& address, const std::string& selectedAddress);
     void FinishEntry(wxPanel* panel, const std::vector<wxWindow*>& clickable, const std::wstring& root,

@@ -26,7 +26,14 @@ const char* StatusLine::WordFor(const Facts& facts) {
             // The worker fetches the control file before the disc database; with
             // the database done and still no control file, none came from the
             // server or the cache, and none will in this run.
-            return facts.idsLoaded && !facts.controlFileLoaded ? "Update server unreachable" : "Checking";
+            // A build whose default server is a placeholder, run without the
+            // setting, has nothing to reach: it says so instead of blaming the
+            // network.
+            if (facts.idsLoaded && !facts.controlFileLoaded) {
+                return facts.updateServerSet ? "Update server unreachable"
+                                             : "No update server is set (KORVID_UPDATE_SERVER)";
+            }
+            return "Checking";
         case UPDATE_STATUS_UNAVAILABLE:
         case UPDATE_STATUS_INSTALLED:
             if (!facts.idsLoaded) {

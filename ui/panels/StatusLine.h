@@ -33,6 +33,8 @@ public:
         bool controlFileLoaded = false;
         // The worker has scanned at least one Korvid drive.
         bool drivesFound = false;
+        // An update server is named (a build's placeholder default is not).
+        bool updateServerSet = true;
     };
 
     explicit StatusLine(const Widgets& widgets);

@@ -79,6 +79,9 @@ bool vek_get_curdir(std::wstring& path);
 // Bytes free on the folder's volume for the calling user.
 bool vek_get_freespace(const std::string& folder, uint64_t* free_bytes);
 bool vek_get_freespace(const std::wstring& folder, uint64_t* free_bytes);
+// Whether the file system holding folder takes no writes at all (mounted
+// read-only, a write-protected medium); false when it cannot be asked.
+bool vek_is_read_only_volume(const std::wstring& folder);
 // True when the path itself is a symbolic link (dangling or not; on Windows
 // any reparse point: a link, a junction, a mount point); the link is not
 // followed. False for anything else, also when nothing is there.

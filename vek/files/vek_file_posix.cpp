@@ -310,6 +310,16 @@ bool vek_get_freespace(const std::wstring& folder, uint64_t* free_bytes) {
     return ToNativePath(folder, native) && FreeSpaceNative(native, free_bytes);
 }
 
+// statvfs tells of a read-only mount; access() with W_OK answers EROFS for
+// one as well, also to root, who passes every permission check.
+bool vek_is_read_only_volume(const std::wstring& folder) {
+    std::string native;
+    if (!ToNativePath(folder, native) || native.empty()) return false;
+    struct statvfs sv;
+    if (::statvfs(native.c_str(), &sv) == 0 && (sv.f_flag & ST_RDONLY) != 0) return true;
+    return ::access(native.c_str(), W_OK) != 0 && errno == EROFS;
+}
+
 bool vek_is_link(const std::wstring& path) {
     std::string native;
     struct stat st {};

@@ -333,6 +333,17 @@ bool vek_get_freespace(const std::wstring& folder, uint64_t* free_bytes) {
     return IsUsableWidePath(folder) && FreeSpaceNative(folder, free_bytes);
 }
 
+// The volume's own flag: set for write-protected media and read-only
+// volumes alike.
+bool vek_is_read_only_volume(const std::wstring& folder) {
+    if (!IsUsableWidePath(folder)) return false;
+    wchar_t volume[MAX_PATH + 1] = {};
+    if (!::GetVolumePathNameW(folder.c_str(), volume, MAX_PATH)) return false;
+    DWORD flags = 0;
+    if (!::GetVolumeInformationW(volume, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0)) return false;
+    return (flags & FILE_READ_ONLY_VOLUME) != 0;
+}
+
 // Every reparse point counts: symbolic links, junctions and mount points all
 // lead somewhere else.
 bool vek_is_link(const std::wstring& path) {

@@ -61,6 +61,9 @@ int32_t net_GetLastError();
 // "Winsock error " (on POSIX "Socket error ") and the last network error in
 // decimal, then ": " and the platform's text for it when there is one.
 std::string net_GetLastErrorStr();
+// Whether the last network error says the address and port are held by
+// another socket (EADDRINUSE, WSAEADDRINUSE).
+bool net_LastErrorIsAddressInUse();
 
 // Closes the socket; a failure is stored as the last network error.
 void net_close(vek_socket socket);

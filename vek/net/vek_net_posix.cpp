@@ -90,6 +90,8 @@ std::string net_GetLastErrorStr() {
     return text;
 }
 
+bool net_LastErrorIsAddressInUse() { return net_GetLastError() == EADDRINUSE; }
+
 void net_close(vek_socket socket) {
     // Not retried on EINTR: the descriptor is gone either way on Linux.
     if (::close(Fd(socket)) != 0) StoreErrno();

@@ -95,6 +95,8 @@ int32_t net_init() {
 
 void net_shutdown() { ::WSACleanup(); }
 
+bool net_LastErrorIsAddressInUse() { return net_GetLastError() == WSAEADDRINUSE; }
+
 std::string net_GetLastErrorStr() {
     const int32_t code = net_GetLastError();
     std::string text = "Winsock error " + std::to_string(code);

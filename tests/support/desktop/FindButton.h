@@ -9,7 +9,7 @@ namespace korvid_test {
 inline wxButton* FindButton(wxWindow* parent, const wxString& label) {
     for (wxWindow* child : parent->GetChildren()) {
         if (auto* button = dynamic_cast<wxButton*>(child)) {
-            if (button->GetLabel() == label) return button;
+            if (button->GetLabelText() == label) return button;
         }
         if (wxButton* found = FindButton(child, label)) return found;
     }
