@@ -51,6 +51,9 @@ public:
     void ExtractAll(const std::wstring& folder, IVekZipNotify* notify) override {
         archive_->ExtractAll(folder, notify);
     }
+    void ExtractAllInto(vek_tree* folder, const std::wstring& name, IVekZipNotify* notify) override {
+        archive_->ExtractAllInto(folder, name, notify);
+    }
 
 private:
     std::shared_ptr<IVekUnzip> archive_;

@@ -273,7 +273,7 @@ TEST_F(ArchiveInstallTest, AKillDuringTheMovesLosesNothing) {
         ASSERT_TRUE(HasStaging(drive)) << "the kill came before the end";
 
         // The next start's scan.
-        ArchiveInstall::RemoveStale(W(drive + "/"));
+        ArchiveInstall::RemoveStale(korvid_test::Wide(drive + "/"));
         EXPECT_EQ(Snapshot(drive), k < counting.moves ? before : after);
         EXPECT_FALSE(HasStaging(drive));
     }

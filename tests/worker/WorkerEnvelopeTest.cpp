@@ -319,6 +319,10 @@ TEST_F(EnvelopeKeyTest, NoFlippedByteOfTheArchiveYieldsAnotherPayload) {
 // Touched by the worker thread and the test thread, one after the other.
 using FakeConfig = korvid_test::MemoryConfig;
 
+// What a download from the closed port of StartWorker's update server logs.
+const char kNoAnswer[] =
+    "Connection failed: 127.0.0.1:1 did not answer (the update server, set by KORVID_UPDATE_SERVER)";
+
 class EnvelopeDownloadTest : public EnvelopeKeyTest {
 protected:
     // The worker's own start-up fetch goes to a closed port and finds no

@@ -13,10 +13,10 @@
 
 #include "DiscImageFixtures.h"
 #include "EnvelopeFixture.h"
-#include "TestFileUtil.h"
 #include "WorkerFixture.h"
 #include "support/EnvGuard.h"
 #include "support/MemoryConfig.h"
+#include "support/RealFileUtil.h"
 #include "support/ScriptedPeer.h"
 #include "support/TempDir.h"
 #include "updater/CtrlFile.h"
@@ -26,15 +26,6 @@
 
 namespace korvid_test {
 namespace {
-
-class CacheFileUtil : public TestFileUtil {
-public:
-    explicit CacheFileUtil(std::wstring cache) : cache_(std::move(cache)) {}
-    std::wstring GetCacheDir() override { return cache_; }
-
-private:
-    std::wstring cache_;
-};
 
 // Sends a byte of its answer each time it is told to, never quick enough
 // to finish and never slow enough to stall.
@@ -69,7 +60,7 @@ protected:
     void TearDown() override { worker.reset(); }
 
     TempDir cache;
-    CacheFileUtil cacheFileUtil{vekm::FromUTF8ExW(cache.path())};
+    RealFileUtil cacheFileUtil{vekm::FromUTF8ExW(cache.path())};
     MemoryConfig config;
     const std::string keyPath = dir.write("keys/update.pem", PublicPem(SigningKey()));
     EnvGuard key{"KORVID_UPDATE_KEY", keyPath};

@@ -607,7 +607,7 @@ vek_tree_kind KindOf(const struct stat& st) {
 // The parent folder of a relative path that names something, and its last name.
 vek_tree_result OpenParent(vek_tree* tree, const std::string& relative, HeldFolder& parent, std::string& name) {
     std::vector<std::string> names;
-    if (!tree || !SplitNames(relative, names) || names.empty()) return VEK_TREE_FAILED;
+    if (!tree || !vek_file_names::Split(relative, names) || names.empty()) return VEK_TREE_FAILED;
     name = names.back();
     return OpenChain(tree, names, names.size() - 1, false, parent);
 }
@@ -616,7 +616,7 @@ vek_tree_result OpenParent(vek_tree* tree, const std::string& relative, HeldFold
 
 vek_tree* vek_tree_open_folder(vek_tree* tree, const std::string& relative, bool create) {
     std::vector<std::string> names;
-    if (!tree || !SplitNames(relative, names)) return nullptr;
+    if (!tree || !vek_file_names::Split(relative, names)) return nullptr;
     HeldFolder folder;
     if (OpenChain(tree, names, names.size(), create, folder) != VEK_TREE_DONE) return nullptr;
     vek_tree* opened = new (std::nothrow) vek_tree{folder.get(), {}, -1};
@@ -626,7 +626,7 @@ vek_tree* vek_tree_open_folder(vek_tree* tree, const std::string& relative, bool
 
 vek_tree_kind vek_tree_kind_of(vek_tree* tree, const std::string& relative) {
     std::vector<std::string> names;
-    if (!tree || !SplitNames(relative, names)) return VEK_TREE_KIND_OTHER;
+    if (!tree || !vek_file_names::Split(relative, names)) return VEK_TREE_KIND_OTHER;
     HeldFolder folder;
     folder.reset(::fcntl(tree->root, F_DUPFD_CLOEXEC, 0));
     if (folder.get() < 0) return VEK_TREE_KIND_OTHER;
@@ -649,7 +649,7 @@ vek_tree_kind vek_tree_kind_of(vek_tree* tree, const std::string& relative) {
 bool vek_tree_list(vek_tree* tree, const std::string& relative, std::vector<vek_tree_entry>& entries) {
     entries.clear();
     std::vector<std::string> names;
-    if (!tree || !SplitNames(relative, names)) return false;
+    if (!tree || !vek_file_names::Split(relative, names)) return false;
     HeldFolder folder;
     if (OpenChain(tree, names, names.size(), false, folder) != VEK_TREE_DONE) return false;
     DIR* dir = ::fdopendir(folder.get());
@@ -705,7 +705,7 @@ vek_tree_result vek_tree_rmdir(vek_tree* tree, const std::string& relative) {
 
 bool vek_tree_flush(vek_tree* tree, const std::string& relative) {
     std::vector<std::string> names;
-    if (!tree || !SplitNames(relative, names)) return false;
+    if (!tree || !vek_file_names::Split(relative, names)) return false;
     HeldFolder folder;
     if (names.empty()) {
         folder.reset(::fcntl(tree->root, F_DUPFD_CLOEXEC, 0));
