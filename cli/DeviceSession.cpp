@@ -71,7 +71,17 @@ DeviceSession::~DeviceSession() {
     config_.reset();
 }
 
-bool DeviceSession::WaitForFirstPass() { return WaitForPass(1); }
+// The worker lists drives before its start-up fetches end (they never hold
+// the drives); a command answers once both have ended too, so that the
+// images carry their names and the control file is there when one came.
+bool DeviceSession::WaitForFirstPass() {
+    if (!WaitForPass(1)) return false;
+    while (!worker_->DiscAndPlayerIDsSuccessfullyLoaded()) {
+        if (vek_console_interrupted()) return false;
+        VekTimerUtil::MakeDelay(kPollMs);
+    }
+    return true;
+}
 
 bool DeviceSession::WaitForNextPass() { return WaitForPass(concreteWorker_->GetScanPassCount() + 1); }
 

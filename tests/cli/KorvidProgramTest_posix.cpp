@@ -176,7 +176,8 @@ TEST(KorvidProgram, SetOnAReadOnlyDriveFails) {
     stack.MakeReadOnly(stack.OldDrive());
     KorvidResult result = KorvidProcess::Run({"set-default", stack.OldDrive(), "space_ace.ldimg"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_THAT(result.err, HasSubstr("korvid: Error writing policy file\n"));
+    EXPECT_THAT(result.err, HasSubstr("korvid: Unable to write the policy file to the Korvid drive at " +
+                                      stack.OldDrive() + "/: the drive is read-only"));
     EXPECT_EQ(stack.PolicyText(stack.OldDrive()), before);
 }
 
@@ -253,7 +254,7 @@ TEST(KorvidProgram, CheckFailsWhenTheUpdateServerDoesNotAnswer) {
     KorvidResult result = KorvidProcess::Run({"check"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_THAT(result.err, AllOf(HasSubstr("Connection failed\n"),
+    EXPECT_THAT(result.err, AllOf(HasSubstr(" did not answer (the update server, set by KORVID_UPDATE_SERVER)\n"),
                                   HasSubstr("korvid: The update control file could not be loaded.\n")));
 }
 

@@ -553,8 +553,10 @@ void DiscTable::SaveChanges() {
 bool DiscTable::HasUnsavedChanges() {
     const DriveInfoMap drives = manager_->GetDriveInfo();
     const auto found = drives.find(manager_->GetSelectedDrivePath());
+    // Asked before a close, an eject or leaving the drive, where nothing may
+    // be lost to a stale answer: compared afresh, not from the pass's cache.
     return found != drives.end() && found->second.policy &&
-           DiffersFromSaved(found->second.policy, found->second.savedPolicyText);
+           found->second.policy->SerializeToJson() != found->second.savedPolicyText;
 }
 
 // The policy object is shared with the worker's record, so it is changed in
