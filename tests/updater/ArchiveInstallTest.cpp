@@ -62,23 +62,6 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
     return files;
 }
 
-// Kills its own process, as a crash or a pulled plug would stop it, the
-// n-th time the moves into place report progress (0: never); counts them.
-class KillingControl : public IJobControl {
-public:
-    explicit KillingControl(int killAt = 0) : killAt_(killAt) {}
-    bool ShouldStop() override { return false; }
-    void SetProgress(double progress) override {
-        // Testing and extracting end at 0.9; the moves come after.
-        if (progress <= 0.9 + 1e-9) return;
-        if (++moves == killAt_) raise(SIGKILL);
-    }
-    int moves = 0;
-
-private:
-    int killAt_;
-};
-
 // Calls swap once, when the archive is first tested.
 class SwappingControl : public IJobControl {
 public:
@@ -240,6 +223,23 @@ TEST_F(ArchiveInstallTest, StaleStagingFoldersAreRemoved) {
 }
 
 #ifndef _WIN32
+// Kills its own process, as a crash or a pulled plug would stop it, the
+// n-th time the moves into place report progress (0: never); counts them.
+class KillingControl : public IJobControl {
+public:
+    explicit KillingControl(int killAt = 0) : killAt_(killAt) {}
+    bool ShouldStop() override { return false; }
+    void SetProgress(double progress) override {
+        // Testing and extracting end at 0.9; the moves come after.
+        if (progress <= 0.9 + 1e-9) return;
+        if (++moves == killAt_) raise(SIGKILL);
+    }
+    int moves = 0;
+
+private:
+    int killAt_;
+};
+
 // Killed at each move into place (just after the first old file is moved
 // aside, in the middle, after the last one, after the commit before the
 // manifest), the manager leaves a drive that the next scan turns into
