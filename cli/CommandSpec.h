@@ -6,7 +6,7 @@
 #include <vector>
 
 struct OptionSpec {
-    // "--json", or a pair "--required"/"--no-required" given as two specs.
+    // "--json"; a pair such as "--required"/"--no-required" is two entries.
     std::string name;
     // Takes the next argument as its value ("--seconds 5").
     bool takesValue = false;

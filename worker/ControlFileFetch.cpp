@@ -6,30 +6,12 @@
 
 #include "contracts/IWorker.h"
 #include "updater/CtrlFile.h"
+#include "vek/text/numstr.h"
 #include "vek/threads/VekTimerUtil.h"
 #include "vek/threads/vek_clock.h"
 #include "worker/Worker.h"
 
 namespace {
-
-// Days since 1970-01-01 as a calendar date (proleptic Gregorian), after
-// Howard Hinnant's civil_from_days.
-std::string DateOf(int64_t unixSeconds) {
-    const int64_t days = unixSeconds >= 0 ? unixSeconds / 86400 : (unixSeconds - 86399) / 86400;
-    const int64_t z = days + 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int64_t day = doy - (153 * mp + 2) / 5 + 1;
-    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
-    const int64_t year = yoe + era * 400 + (month <= 2);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld", static_cast<long long>(year),
-                  static_cast<long long>(month), static_cast<long long>(day));
-    return text;
-}
 
 int64_t UnixNow() {
     // Ticks of 100 ns since 1601-01-01, 11644473600 seconds before 1970.
@@ -83,7 +65,7 @@ void ControlFileFetch::Run() {
         // the user is told that the server seems stuck on an old one.
         const CtrlFileStamp stamp = CtrlFile::ReadStamp(payload);
         if (stamp.expires != 0 && UnixNow() >= stamp.expires && services_.log) {
-            services_.log->LogError("The update control file expired on " + DateOf(stamp.expires) +
+            services_.log->LogError("The update control file expired on " + numstr::DateOfUnixSeconds(stamp.expires) +
                                     " (UTC): the update server may be serving an old file, so newer updates may "
                                     "be missing. It is used all the same.");
         }

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "updater/CtrlFile.h"
+#include "vek/text/numstr.h"
 #include "vek/streams/FileReplacer.h"
 #include "vek/crypto/OpenSslHandles.h"
 #include "vek/streams/StreamHelpers.h"
@@ -269,25 +270,6 @@ constexpr int64_t kDefaultValidDays = 90;
 // past it overflow long before they reach the limit of the number.
 constexpr int64_t kLatestExpiry = 253402300799;
 
-// Days since 1970-01-01 as a calendar date (proleptic Gregorian), after
-// Howard Hinnant's civil_from_days.
-std::string DateOf(int64_t unixSeconds) {
-    const int64_t days = unixSeconds >= 0 ? unixSeconds / 86400 : (unixSeconds - 86399) / 86400;
-    const int64_t z = days + 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int64_t day = doy - (153 * mp + 2) / 5 + 1;
-    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
-    const int64_t year = yoe + era * 400 + (month <= 2);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld", static_cast<long long>(year),
-                  static_cast<long long>(month), static_cast<long long>(day));
-    return text;
-}
-
 // The expiry the options ask for; 0 for never. Refused when it is past the
 // last date there is; an expiry that is not in the future is only warned
 // about, since it may be meant (a test of the manager's warning).
@@ -307,7 +289,7 @@ int64_t Expiry(const std::string& expiresText, const std::string& validDaysText,
         std::fprintf(stderr,
                      "korvid-publish: warning: the file expires on %s (UTC), which is not in the future: the "
                      "manager will report it as expired from the start\n",
-                     DateOf(expires).c_str());
+                     numstr::DateOfUnixSeconds(expires).c_str());
     }
     return expires;
 }

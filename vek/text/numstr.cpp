@@ -1,5 +1,7 @@
 #include "vek/text/numstr.h"
 
+#include <cstdio>
+
 #include <cmath>
 
 namespace numstr {
@@ -196,6 +198,24 @@ std::string DurationToStr(uint32_t seconds) {
     const uint32_t rest = seconds % 86400u;
     if (rest >= 3600u) out += ", " + ToStr(rest / 3600u) + " hours";
     return out;
+}
+
+// Howard Hinnant's civil_from_days.
+std::string DateOfUnixSeconds(int64_t unixSeconds) {
+    const int64_t days = unixSeconds >= 0 ? unixSeconds / 86400 : (unixSeconds - 86399) / 86400;
+    const int64_t z = days + 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int64_t day = doy - (153 * mp + 2) / 5 + 1;
+    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    const int64_t year = yoe + era * 400 + (month <= 2);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld", static_cast<long long>(year),
+                  static_cast<long long>(month), static_cast<long long>(day));
+    return text;
 }
 
 }  // namespace numstr

@@ -72,4 +72,8 @@ std::string ToUnitStr(uint64_t bytes);
 // VekTimerUtil::SToStr forwards here.
 std::string DurationToStr(uint32_t seconds);
 
+// Seconds since 1970-01-01 UTC as that day's date, "YYYY-MM-DD" (the
+// proleptic Gregorian calendar; before 1970 too).
+std::string DateOfUnixSeconds(int64_t unixSeconds);
+
 }  // namespace numstr

@@ -1,5 +1,8 @@
 #include "vek/volumes/vek_drive_roots.h"
 
+#include "vek/streams/IBlockingStream.h"
+#include "vek/streams/VekFileStreamFactory.h"
+
 #include <sstream>
 
 #include "vek/text/vekm_utf8.h"
@@ -82,4 +85,18 @@ std::vector<std::wstring> drive_roots_from_list(const std::string& list) {
         start = end + 1;
     }
     return roots;
+}
+
+// The kernel reports a size of 0 for the mounts table, so it is read until a
+// read brings nothing rather than by its length.
+std::string drive_mounts_table() {
+    std::string text;
+    auto stream = VekFileStreamFactory::GetInstance(std::string("/proc/self/mounts"), VEK_OPEN_READ);
+    if (!stream) return text;
+    char block[4096];
+    for (;;) {
+        const uint32_t got = stream->Read(block, sizeof block);
+        if (got == 0) return text;
+        text.append(block, got);
+    }
 }

@@ -12,6 +12,10 @@
 // followed by each folder named in KORVID_DRIVE_ROOTS (colon-separated).
 std::vector<std::wstring> drive_candidate_roots();
 
+// The text of this process's mounts table (/proc/self/mounts); empty where
+// the system has none.
+std::string drive_mounts_table();
+
 // The removable-media mount points listed in a mounts table (the text of
 // /proc/self/mounts), in table order, with octal escapes such as \040
 // decoded.

@@ -6,27 +6,11 @@
 #include <cerrno>
 #include <vector>
 
-#include "vek/streams/IBlockingStream.h"
-#include "vek/streams/VekFileStreamFactory.h"
 #include "vek/text/vekm_utf8.h"
 #include "vek/volumes/vek_drive_roots.h"
 #include "vek/volumes/vek_volume.h"
 
 namespace {
-
-// The kernel reports a size of 0 for the mounts table, so it is read until a
-// read brings nothing.
-std::string ReadMountsTable() {
-    std::string text;
-    auto stream = VekFileStreamFactory::GetInstance(std::string("/proc/self/mounts"), VEK_OPEN_READ);
-    if (!stream) return text;
-    char block[4096];
-    for (;;) {
-        const uint32_t got = stream->Read(block, sizeof block);
-        if (got == 0) return text;
-        text.append(block, got);
-    }
-}
 
 std::wstring WithoutTrailingSlashes(std::wstring path) {
     while (path.size() > 1 && path.back() == L'/') path.pop_back();
@@ -43,7 +27,7 @@ bool vek_is_volume_root(const std::wstring& folder) {
     const std::wstring wanted = WithoutTrailingSlashes(folder);
     // The root of the whole system is no drive anyone could eject.
     if (wanted.empty() || wanted == L"/") return false;
-    const std::vector<std::wstring> points = drive_mount_points_from_mounts(ReadMountsTable());
+    const std::vector<std::wstring> points = drive_mount_points_from_mounts(drive_mounts_table());
     return std::find(points.begin(), points.end(), wanted) != points.end();
 }
 

@@ -102,8 +102,10 @@ TEST_F(WinsockTest, LookupGivesDottedDecimal) {
     // Four plain decimal numbers only: the shorter, octal and hexadecimal
     // forms that inet_addr takes name other addresses than they seem to.
     uint32_t a = 0;
-    EXPECT_TRUE(net_inet_addr("255.255.255.255", &a));
-    EXPECT_EQ(0xFFFFFFFFu, a);
+    EXPECT_TRUE(net_inet_addr("127.255.255.254", &a));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&a);
+    EXPECT_EQ(bytes[0], 127);  // most significant byte first, as on the wire
+    EXPECT_EQ(bytes[3], 254);
     for (const char* text :
          {"not an address", "127.1", "127.0.0", "0x7f.0.0.1", "127.0.0.01", "256.0.0.1", "1.2.3.4.5", "1.2.3.4 ", ""}) {
         SCOPED_TRACE(text);
